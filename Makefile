@@ -1,0 +1,44 @@
+# The two commands: `make run` and `make test`. Both install what is missing.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+ASAN_BUILD := build-asan
+
+.PHONY: all run test setup build asan-build fuzz bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Runs the test door in this terminal with the example configuration.
+run: build
+	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+
+asan-build: setup
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build asan-build
+	@echo "== test suite"
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "== test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets, built with clang: make fuzz, then build-fuzz/fuzz/<name>.
+fuzz:
+	@scripts/setup.sh --fuzz
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOORKIT_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+bench:
+	@scripts/setup.sh --bench
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,10 @@
+#include "app/test_door.h"
+#include "door/startup.h"
+#include "platform/program.h"
+
+int main(int argc, char** argv) {
+    PlatformStart(argc, argv);
+    DoorStartSequence();
+    TestDoor();
+    DoorEnd();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The test door's script, run after the start-up.
+void TestDoor();

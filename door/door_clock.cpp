@@ -1,0 +1,115 @@
+#include "door/door_clock.h"
+
+#include "base/helpers.h"
+#include "door/door_state.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/multitasker.h"
+
+namespace {
+
+constexpr int kStatusRow = 25;
+constexpr int kCountdownColumn = 74;
+constexpr int kCountdownWidth = 6;
+constexpr char kBar = static_cast<char>(179);
+
+Elapsed ElapsedSinceStart() {
+    ClockTime now = ClockNow();
+    return ElapsedTime(now.hour, now.minute, now.second, DoorState.StartHour, DoorState.StartMinute,
+                       DoorState.StartSecond);
+}
+
+void ShowCallerLine() {
+    ConsoleGoto(1, kStatusRow);
+    ConsoleClearEol();
+    String name = TextJoin(DoorState.UserFirstName, " ");
+    TextAppend(name, DoorState.UserLastName);
+    ConsoleWrite(name);
+
+    String node = MakeText(" Node: ");
+    TextAppend(node, IntToText(DoorState.Node));
+    TextAppend(node, " (");
+    TextAppend(node, IntToText(DoorState.BaudRate));
+    TextAppend(node, ")");
+    int column = 50 - node.length / 2 - DoorState.DoorName.length;
+    ConsoleGoto(column, kStatusRow);
+    ConsoleWrite(TextJoin(DoorState.DoorName, node));
+}
+
+}  // namespace
+
+Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second, std::int32_t startHour,
+                    std::int32_t startMinute, std::int32_t startSecond) {
+    if (hour < startHour) hour += 24;  // past midnight
+    std::int32_t d = (hour * 3600 + minute * 60 + second) - (startHour * 3600 + startMinute * 60 + startSecond);
+    Elapsed e{};
+    e.hours = d >= 3600 ? d / 3600 : 0;
+    d -= (d / 3600) * 3600;
+    e.minutes = d >= 60 ? d / 60 : 0;
+    d -= (d / 60) * 60;
+    e.seconds = d;
+    return e;
+}
+
+std::int32_t MinutesRemaining() {
+    Elapsed e = ElapsedSinceStart();
+    std::int32_t result = DoorState.MinutesLeft + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
+    GiveUpTimeSlice();
+    return result;
+}
+
+void ShowSysopKeyHelp() {
+    ConsoleGoto(1, kStatusRow);
+    ConsoleClearEol();
+    String help = MakeText(" F2=Chat ");
+    TextAppendChar(help, kBar);
+    TextAppend(help, " F3=Chat Window ");
+    TextAppendChar(help, kBar);
+    TextAppend(help, " F7=+5Min ");
+    TextAppendChar(help, kBar);
+    TextAppend(help, " F8=-5Min ");
+    TextAppendChar(help, kBar);
+    TextAppend(help, " F10=Eject");
+    TextAppendChar(help, kBar);
+    ConsoleWrite(help);
+}
+
+void UpdateStatusLine() {
+    int column = ConsoleColumn();
+    int row = ConsoleRow();
+    ConsoleSetWindow(1, 1, 80, 25);
+    ConsoleSetFore(15);
+    ConsoleSetBack(1);
+    if (DoorState.StatusMode == 0) {
+        ShowCallerLine();
+    } else if (DoorState.StatusMode == 1) {
+        ShowSysopKeyHelp();
+    }
+    Elapsed e = ElapsedSinceStart();
+
+    if (MinutesRemaining() < DoorState.TimeFloor) {
+        PrintLn("(*** Time limit exceeded ***)");
+        PrintLn("");
+        DoorEnd();
+    }
+
+    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
+    std::int32_t seconds = 60 - e.seconds;
+    ConsoleGoto(kCountdownColumn, kStatusRow);
+    ConsoleClearEol();
+    ConsoleGoto(kCountdownColumn, kStatusRow);
+    String countdown = TextJoin(IntToText(minutes), ":");
+    if (seconds < 10) TextAppendChar(countdown, '0');
+    TextAppend(countdown, IntToText(seconds));
+    // Writing column 80 of row 25 would scroll the whole screen, so a figure
+    // wider than columns 74 to 79 is cut there.
+    if (countdown.length > kCountdownWidth) countdown.length = kCountdownWidth;
+    ConsoleWrite(countdown);
+
+    ConsoleSetFore(DoorState.CurrentFore);
+    ConsoleSetBack(DoorState.CurrentBack);
+    ConsoleSetWindow(1, 1, 80, 24);
+    ConsoleGoto(column, row);
+}

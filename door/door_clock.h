@@ -1,0 +1,20 @@
+// The door clock, the caller's remaining time and the sysop's status line.
+#pragma once
+
+#include <cstdint>
+
+struct Elapsed {
+    std::int32_t hours;
+    std::int32_t minutes;
+    std::int32_t seconds;
+};
+
+// Whole hours, minutes and seconds from the start time of day to a time of
+// day, across one midnight at most.
+Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second,
+                    std::int32_t startHour, std::int32_t startMinute, std::int32_t startSecond);
+// The caller's remaining whole minutes; gives up a time slice.
+std::int32_t MinutesRemaining();
+// Redraws row 25 and ends the door when the time is used up.
+void UpdateStatusLine();
+void ShowSysopKeyHelp();

@@ -1,0 +1,91 @@
+#include "door/key_input.h"
+
+#include "door/ansi_commands.h"
+#include "door/door_clock.h"
+#include "door/door_state.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "platform/console.h"
+#include "platform/multitasker.h"
+
+namespace {
+
+// Whole door-clock minutes a wait may lose before the idle limit.
+constexpr std::int32_t kIdleMinutes = 3;
+
+enum ScanCodes : std::uint8_t {
+    kF1 = 0x3B,
+    kF2 = 0x3C,
+    kF3 = 0x3D,
+    kF7 = 0x41,
+    kF8 = 0x42,
+    kF10 = 0x44,
+};
+
+[[noreturn]] void SysopEject() {
+    PrintLn("");
+    PrintLn("");
+    SetColors(15, 0);
+    PrintLn("The SYSOP has terminated this Door!");
+    Pause(500);
+    DoorEnd();
+}
+
+void SysopKey(std::uint8_t scan) {
+    switch (scan) {
+        case kF1:
+            DoorState.StatusMode = DoorState.StatusMode + 1 > 1 ? 0 : DoorState.StatusMode + 1;
+            break;
+        case kF7:
+            DoorState.TimeAdjust = static_cast<std::int16_t>(DoorState.TimeAdjust + 5);
+            break;
+        case kF8:
+            DoorState.TimeAdjust = static_cast<std::int16_t>(DoorState.TimeAdjust - 5);
+            break;
+        case kF10:
+            SysopEject();
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool KeyWaiting() {
+    bool result = false;
+    if (ConsoleKeyWaiting()) {
+        result = true;
+        DoorState.RemoteKey = false;
+    }
+    return result;
+}
+
+void IdleTimeout() {
+    PrintLn("");
+    PrintLn("User KeyBoard Input Time Exceeded");
+    PrintLn("");
+    DoorEnd();
+}
+
+std::uint8_t GetKey() {
+    std::uint8_t key = 0;
+    while (key == 0) {
+        std::int32_t t0 = MinutesRemaining();
+        std::int32_t t1 = t0;
+        for (;;) {
+            t1 = MinutesRemaining();
+            if (KeyWaiting()) break;
+            if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) break;
+        }
+        if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) IdleTimeout();
+
+        key = ConsoleReadKey();
+        if (key == 0) {
+            std::uint8_t scan = ConsoleKeyWaiting() ? ConsoleReadKey() : 0;
+            SysopKey(scan);
+            UpdateStatusLine();
+        }
+    }
+    GiveUpTimeSlice();
+    return key;
+}

@@ -1,0 +1,49 @@
+#include "door/startup.h"
+
+#include "door/door_clock.h"
+#include "door/door_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/multitasker.h"
+#include "platform/program.h"
+#include "terminal/local_ansi.h"
+
+void DoorStartSequence() {
+    // The console came up with the platform, its window the whole screen.
+    AnsiReset();
+    DoorState.LockedBaud = 0;
+    DoorState.Irq = 0;
+    TextAssign(DoorState.Port, "$0000");
+    DoorState.CurrentFore = 7;
+    DoorState.CurrentBack = 0;
+    DoorStartup();
+}
+
+void DoorStartup() {
+    ConsoleClear();
+    DoorState.ChatActive = false;
+    TextAssign(DoorState.UserFirstName, "Orlo");
+    TextAssign(DoorState.UserLastName, "User");
+    DoorState.MinutesLeft = 60;
+    TextAssign(DoorState.DoorName, "Sample Door");
+    DoorState.StatusMode = 0;
+    DoorState.TimeFloor = 0;
+
+    ClockTime now = ClockNow();
+    DoorState.StartHour = now.hour;
+    DoorState.StartMinute = now.minute;
+    DoorState.StartSecond = now.second;
+
+    DetectMultitasker();
+
+    UpdateStatusLine();
+}
+
+void CarrierLost() {
+    ConsoleWriteLine("");
+    ConsoleWriteLine("");
+    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
+    DoorEnd();
+}
+
+void DoorEnd() { ProgramExit(); }

@@ -1,0 +1,63 @@
+#include "platform/host/clock.h"
+#include "platform/host/settings.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+constexpr long kHundredthsPerDay = 24L * 60 * 60 * 100;
+
+bool gFixed = false;
+long gFixedHundredths = 0;  // time of day while fixed
+double gRate = 1.0;
+std::chrono::steady_clock::time_point gRateStart;
+long gRateStartOfDay = 0;   // time of day, in hundredths, when the rate took hold
+
+long RealTimeOfDay() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    long cs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 / 10);
+    return ((local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec) * 100 + cs;
+}
+
+ClockTime FromHundredths(long h) {
+    h %= kHundredthsPerDay;
+    if (h < 0) h += kHundredthsPerDay;
+    ClockTime t;
+    t.hundredths = static_cast<std::uint8_t>(h % 100);
+    h /= 100;
+    t.second = static_cast<std::uint8_t>(h % 60);
+    h /= 60;
+    t.minute = static_cast<std::uint8_t>(h % 60);
+    t.hour = static_cast<std::uint8_t>(h / 60);
+    return t;
+}
+
+}  // namespace
+
+void ClockSetRate(double rate) {
+    gRate = rate;
+    gRateStart = std::chrono::steady_clock::now();
+    gRateStartOfDay = RealTimeOfDay();
+}
+
+void ClockStart() { ClockSetRate(SettingRate("CLOCK_RATE", 100000.0, 1.0)); }
+
+void ClockFix(ClockTime time) {
+    gFixed = true;
+    gFixedHundredths = ((time.hour * 60L + time.minute) * 60 + time.second) * 100 + time.hundredths;
+}
+
+void ClockStep(long hundredths) { gFixedHundredths = (gFixedHundredths + hundredths) % kHundredthsPerDay; }
+
+void ClockRelease() { gFixed = false; }
+
+ClockTime ClockNow() {
+    if (gFixed) return FromHundredths(gFixedHundredths);
+    if (gRate == 1.0) return FromHundredths(RealTimeOfDay());
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - gRateStart).count();
+    return FromHundredths(gRateStartOfDay + static_cast<long>(elapsed * gRate * 100.0));
+}

@@ -1,0 +1,15 @@
+// Test and start-up control of the clock.
+#pragma once
+
+#include "platform/clock.h"
+
+// Makes the clock run 'rate' times faster than real time from now on.
+void ClockSetRate(double rate);
+// Holds the clock at 'time' until stepped or released.
+void ClockFix(ClockTime time);
+// Moves a fixed clock on by 'hundredths' (across midnight too).
+void ClockStep(long hundredths);
+// Lets the clock run again from real time.
+void ClockRelease();
+// The DOORKIT_CLOCK_RATE setting is read and applied.
+void ClockStart();

@@ -1,0 +1,19 @@
+// The emulated DOS and multitasker answers, switched by DOORKIT_HOST.
+#pragma once
+
+#include <cstdint>
+
+enum class DosHost : std::uint8_t { kDos, kOs2, kWindows, kDesqview };
+
+// Reads DOORKIT_HOST.
+void DosServicesStart();
+void DosSetHost(DosHost host);
+
+// How many time-slice releases each interrupt has carried, for tests.
+struct DosReleaseCounts {
+    long dosIdle = 0;       // interrupt 28h
+    long vmRelease = 0;     // interrupt 2Fh, AX 1680h
+    long desqviewPause = 0; // interrupt 15h, AX 1000h
+};
+DosReleaseCounts DosReleases();
+void DosResetReleases();

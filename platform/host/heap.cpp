@@ -1,0 +1,84 @@
+// First-fit arena of fixed size. Blocks are whole 16-byte paragraphs with a
+// one-paragraph header, so the largest free block is a real, shrinking figure.
+#include "platform/memory.h"
+#include "platform/host/heap.h"
+#include "platform/host/settings.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kParagraph = 16;
+
+struct BlockHeader {
+    std::size_t size;  // whole block, header included; a multiple of kParagraph
+    std::size_t free;  // 1 when free
+};
+static_assert(sizeof(BlockHeader) <= kParagraph);
+
+unsigned char* gArena = nullptr;
+std::size_t gArenaBytes = 0;
+
+BlockHeader* At(std::size_t offset) { return reinterpret_cast<BlockHeader*>(gArena + offset); }
+
+void EnsureArena() {
+    if (gArena == nullptr) HeapReset(HeapSizeSetting());
+}
+
+}  // namespace
+
+std::size_t HeapSizeSetting() {
+    return static_cast<std::size_t>(SettingNumber("HEAP", 0, 64L * 1024 * 1024, static_cast<long>(kDefaultHeapBytes)));
+}
+
+void HeapReset(std::size_t bytes) {
+    std::free(gArena);
+    gArenaBytes = bytes / kParagraph * kParagraph;
+    gArena = static_cast<unsigned char*>(std::malloc(gArenaBytes + kParagraph));
+    if (gArenaBytes >= kParagraph) {
+        At(0)->size = gArenaBytes;
+        At(0)->free = 1;
+    }
+}
+
+void* HeapAlloc(std::size_t bytes) {
+    EnsureArena();
+    if (bytes > gArenaBytes) return nullptr;
+    std::size_t need = kParagraph + (bytes + kParagraph - 1) / kParagraph * kParagraph;
+    for (std::size_t off = 0; off + kParagraph <= gArenaBytes; off += At(off)->size) {
+        BlockHeader* b = At(off);
+        if (b->free == 0 || b->size < need) continue;
+        if (b->size - need >= kParagraph) {
+            BlockHeader* rest = At(off + need);
+            rest->size = b->size - need;
+            rest->free = 1;
+            b->size = need;
+        }
+        b->free = 0;
+        return gArena + off + kParagraph;
+    }
+    return nullptr;
+}
+
+void HeapFree(void* block) {
+    if (block == nullptr || gArena == nullptr) return;
+    auto* p = static_cast<unsigned char*>(block);
+    if (p < gArena + kParagraph || p >= gArena + gArenaBytes) return;
+    At(static_cast<std::size_t>(p - gArena) - kParagraph)->free = 1;
+    // Merge neighbouring free blocks in one pass so first fit sees them whole.
+    for (std::size_t off = 0; off + kParagraph <= gArenaBytes; off += At(off)->size) {
+        BlockHeader* b = At(off);
+        while (b->free != 0 && off + b->size < gArenaBytes && At(off + b->size)->free != 0)
+            b->size += At(off + b->size)->size;
+    }
+}
+
+std::size_t HeapMaxAvail() {
+    EnsureArena();
+    std::size_t best = 0;
+    for (std::size_t off = 0; off + kParagraph <= gArenaBytes; off += At(off)->size)
+        if (At(off)->free != 0 && At(off)->size - kParagraph > best) best = At(off)->size - kParagraph;
+    return best;
+}

@@ -1,0 +1,41 @@
+#include "platform/host/idle.h"
+
+#include "platform/host/console_host.h"
+
+namespace {
+
+// Releases in a row with nothing happening before the first sleep.
+constexpr int kBusyReleases = 8;
+// The first sleep is short so a key typed just after output is seen at once;
+// later ones grow so an idle door wakes a few times a second at most.
+constexpr int kFirstSleepMs = 2;
+constexpr int kLongestSleepMs = 250;
+
+bool gActivity = false;
+int gQuietReleases = 0;
+int gSleepMs = kFirstSleepMs;
+HostIdleStats gStats;
+
+}  // namespace
+
+void HostNoteActivity() { gActivity = true; }
+
+void HostIdleRelease() {
+    ++gStats.releases;
+    ConsoleHostFlush();
+    if (gActivity) {
+        gActivity = false;
+        gQuietReleases = 0;
+        gSleepMs = kFirstSleepMs;
+        return;
+    }
+    if (++gQuietReleases < kBusyReleases) return;
+    ++gStats.sleeps;
+    if (ConsoleHostWaitInput(gSleepMs)) {
+        gSleepMs = kFirstSleepMs;
+    } else if (gSleepMs < kLongestSleepMs) {
+        gSleepMs = gSleepMs * 2 > kLongestSleepMs ? kLongestSleepMs : gSleepMs * 2;
+    }
+}
+
+HostIdleStats HostIdleCounts() { return gStats; }

@@ -1,0 +1,15 @@
+// Giving up a time slice on the host: flush the screen, and sleep only when
+// the door has been idle for several releases in a row.
+#pragma once
+
+// Something reached or left the door (output drawn, a key read): the next
+// releases do not sleep.
+void HostNoteActivity();
+// The end of every time-slice release.
+void HostIdleRelease();
+
+struct HostIdleStats {
+    long releases = 0;
+    long sleeps = 0;
+};
+HostIdleStats HostIdleCounts();

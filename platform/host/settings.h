@@ -1,0 +1,15 @@
+// The platform's settings: environment variables named DOORKIT_*.
+#pragma once
+
+// Warns on stderr, one line each, about DOORKIT_* names that are no setting.
+// Each setting warns about an unusable value when it is read; all are read
+// at platform start, before the screen opens.
+void SettingsCheck();
+
+// The value of DOORKIT_<name> when it is one of 'choices' (a null-ended
+// list), else 'fallback'.
+const char* SettingChoice(const char* name, const char* const* choices, const char* fallback);
+// DOORKIT_<name> as a whole number in [low, high], else 'fallback'.
+long SettingNumber(const char* name, long low, long high, long fallback);
+// DOORKIT_<name> as a positive real number up to 'high', else 'fallback'.
+double SettingRate(const char* name, double high, double fallback);
