@@ -1,0 +1,32 @@
+// Runs the real test door on a terminal of its own (an 80x25 tmux pane) and
+// reads what the sysop saw.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DoorRun {
+    std::string socket;    // the tmux server of this run alone
+    std::string dir;       // scratch directory with the run's files
+    std::string exitFile;  // holds the door's exit code once it ended
+};
+
+// Starts the door in 'workDir' with 'args' and extra "NAME=value" settings.
+DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {});
+// Keys in tmux's own names ("F1", "Enter", "Escape", "BSpace").
+void SendKeys(const DoorRun& run, const std::string& keys);
+// Characters as they stand.
+void TypeText(const DoorRun& run, const std::string& text);
+// The 25 rows of the pane, as UTF-8.
+std::vector<std::string> CaptureScreen(const DoorRun& run);
+std::string ScreenText(const DoorRun& run);
+// Waits until the pane shows 'text'; false after 'timeoutMs'.
+bool WaitForText(const DoorRun& run, const std::string& text, int timeoutMs = 5000);
+// The door's exit code, or -1 when it has not ended within 'timeoutMs'.
+int WaitForExit(const DoorRun& run, int timeoutMs = 5000);
+// True when the terminal's settings after the door equal those before it.
+bool TerminalRestored(const DoorRun& run);
+void StopDoor(DoorRun& run);
+// A fresh scratch directory, removed by StopDoor for runs made in it.
+std::string MakeScratchDir();
