@@ -1,0 +1,36 @@
+#include "support/door_world.h"
+
+#include "door/door_state.h"
+#include "platform/host/clock.h"
+#include "platform/host/console_host.h"
+#include "platform/host/dos_services.h"
+#include "platform/host/heap.h"
+#include "platform/multitasker.h"
+#include "terminal/local_ansi.h"
+
+void ResetDoorWorld(ClockTime now) {
+    DoorState = DoorStateRecord{};
+    DoorState.CurrentFore = 7;
+    DoorState.CurrentBack = 0;
+    DoorState.GraphicsMode = kAsciiGraphics;
+    DoorState.LocalMode = true;
+    ConsoleModelReset();
+    AnsiReset();
+    DosSetHost(DosHost::kDos);
+    DosResetReleases();
+    MultitaskerKind = kPlainDos;
+    HeapReset(kDefaultHeapBytes);
+    ClockFix(now);
+}
+
+std::string ScreenRow(int row) {
+    return std::string(reinterpret_cast<const char*>(gConsole.chars[row - 1]), kScreenColumns);
+}
+
+int CellAttr(int column, int row) { return gConsole.attrs[row - 1][column - 1]; }
+
+void TypeKeys(const std::string& bytes) {
+    for (char c : bytes) ConsoleKeyPush(static_cast<std::uint8_t>(c));
+}
+
+void PressExtended(int scanCode) { ConsoleKeyPushExtended(static_cast<std::uint8_t>(scanCode)); }

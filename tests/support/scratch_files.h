@@ -1,0 +1,16 @@
+// Scratch files for tests that read files through the platform.
+#pragma once
+
+#include <string>
+
+// Writes 'bytes' to 'path', creating directories on the way.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Makes a fresh directory the current one for the life of the record and
+// returns to the previous one (removing the scratch directory) afterwards.
+struct ScopedScratchDir {
+    ScopedScratchDir();
+    ~ScopedScratchDir();
+    std::string path;
+    std::string previous;
+};
