@@ -1,7 +1,29 @@
-// Placeholder until the emulator lands: shows the text as characters.
+// The local ANSI emulator's entry points and its one state for the door run.
 #include "terminal/local_ansi.h"
 
-#include "platform/console.h"
+#include "terminal/ansi_state.h"
 
-void AnsiReset() {}
-void LocalAnsiWrite(const String& text) { ConsoleWrite(text); }
+int AnsiForeground = 7;
+int AnsiBackground = 0;
+bool AnsiBold = false;
+bool AnsiBlink = false;
+bool AnsiReverse = false;
+bool AnsiPending = false;
+int SavedRow = -1;
+int SavedColumn = -1;
+
+void AnsiReset() {
+    TextClear(SequenceBuffer);
+    AnsiForeground = 7;
+    AnsiBackground = 0;
+    AnsiBold = false;
+    AnsiBlink = false;
+    AnsiReverse = false;
+    AnsiPending = false;
+    SavedRow = -1;
+    SavedColumn = -1;
+}
+
+void LocalAnsiWrite(const String& text) {
+    for (int i = 0; i < text.length; ++i) AnsiFeedChar(text.chars[i]);
+}
