@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kTool = DOORKIT_TOOLS_DIR "/ansi-render";
+const std::string kFixtures = DOORKIT_SOURCE_DIR "/tests/terminal/fixtures/";
+
+struct ToolRun {
+    std::string out;
+    int code;
+};
+
+ToolRun RunTool(const std::string& args) {
+    ToolRun r{"", -1};
+    FILE* p = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Characters of a UTF-8 line (its lead bytes).
+int Glyphs(const std::string& line) {
+    int n = 0;
+    for (unsigned char ch : line)
+        if ((ch & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// 25 lines of 80 glyphs, 25 of 80 hex pairs when asked for, the cursor line.
+void ExpectWellFormed(const std::string& out, bool attributes) {
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), attributes ? 51u : 26u);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(Glyphs(lines[r]), 80) << "row " << r + 1;
+    for (int r = 25; r < 50 && attributes; ++r)
+        EXPECT_TRUE(std::regex_match(lines[r], std::regex("[0-9A-F]{160}"))) << r;
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("cursor ([1-9]|[1-7][0-9]|80) ([1-9]|1[0-9]|2[0-5])")))
+        << lines.back();
+}
+
+TEST(AnsiRenderTool, RealArtRendersTheSameInAnySplit) {
+    ToolRun whole = RunTool("--attributes --chunk 255 " + kFixtures + "burps.ans");
+    ToolRun single = RunTool("--attributes --chunk 1 " + kFixtures + "burps.ans");
+    ToolRun odd = RunTool("--attributes --chunk 7 " + kFixtures + "burps.ans");
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(single.code, 0);
+    ExpectWellFormed(whole.out, true);
+    EXPECT_EQ(single.out, whole.out);
+    EXPECT_EQ(odd.out, whole.out);
+    // The SAUCE record after Ctrl-Z is not rendered.
+    EXPECT_EQ(whole.out.find("SAUCE"), std::string::npos);
+    // Without --attributes: the same glyph lines and cursor line, nothing between.
+    std::vector<std::string> lines = Lines(whole.out);
+    std::string plain;
+    for (int r = 0; r < 25; ++r) plain += lines[r] + "\n";
+    plain += lines.back() + "\n";
+    EXPECT_EQ(RunTool(kFixtures + "burps.ans").out, plain);
+}
+
+TEST(AnsiRenderTool, KnownScreenCellsAttributesAndCursor) {
+    ToolRun r = RunTool("--attributes --chunk 2 " + kFixtures + "known.ans");
+    ASSERT_EQ(r.code, 0);
+    ExpectWellFormed(r.out, true);
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(lines[0].substr(0, 5), "AB\u2588");  // 219 is the full block
+    EXPECT_EQ(lines[2].substr(77), "end");
+    EXPECT_EQ(lines[19].substr(4, 1), "z");
+    EXPECT_EQ(lines[25].substr(0, 8), "0C1C1C07");
+    EXPECT_EQ(lines[25 + 19].substr(8, 2), "82");  // green, blinking
+    EXPECT_EQ(lines.back(), "cursor 6 20");
+    EXPECT_EQ(r.out.find("hidden"), std::string::npos);
+}
+
+TEST(AnsiRenderTool, BadUsageAndMissingFile) {
+    const char* bad[] = {"", "--chunk", "--chunk 0 x", "--chunk 256 x", "--chunk 3q x", "--bogus x", "a b"};
+    for (const char* args : bad) EXPECT_EQ(RunTool(args).code, 2) << args;
+    ToolRun missing = RunTool(kFixtures + "no-such-file.ans");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace
