@@ -1,5 +1,10 @@
 #include "door/startup.h"
 
+#include "config/command_line.h"
+#include "config/control_file.h"
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "config/local_logon.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "platform/clock.h"
@@ -10,7 +15,9 @@
 
 void DoorStartSequence() {
     // The console came up with the platform, its window the whole screen.
+    CtlReset();
     AnsiReset();
+    DropReset();
     DoorState.LockedBaud = 0;
     DoorState.Irq = 0;
     TextAssign(DoorState.Port, "$0000");
@@ -36,6 +43,12 @@ void DoorStartup() {
 
     DetectMultitasker();
 
+    ParseCommandLine();
+    ReadControlSettings(MakeText(DoorState.ControlFile.chars, DoorState.ControlFile.length));
+    LoadDropFile();
+    if (DoorState.Fossil) DoorState.UseFossil = true;
+    if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();
+
     UpdateStatusLine();
 }
 
@@ -43,6 +56,8 @@ void CarrierLost() {
     ConsoleWriteLine("");
     ConsoleWriteLine("");
     ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
+    DefFree();
+    DropFree();
     DoorEnd();
 }
 

@@ -1,0 +1,162 @@
+#include "config/drop_file.h"
+
+#include <climits>
+#include <new>
+
+#include "base/helpers.h"
+#include "config/command_line.h"
+#include "config/drop_definitions.h"
+#include "door/door_state.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+namespace {
+
+DropLineEntry* gDropHead = nullptr;
+DropLineEntry* gDropTail = nullptr;
+int gDropCount = 0;
+
+constexpr const char* kYesWords[] = {"YES", "Y", "TRUE", "T", "ON", "GR"};
+constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
+
+template <int N, std::size_t M>
+bool IsOneOf(const Text<N>& word, const char* const (&words)[M]) {
+    for (const char* w : words)
+        if (TextEquals(word, w)) return true;
+    return false;
+}
+
+const char* LineChars(const DropLineEntry* e) { return reinterpret_cast<const char*>(e + 1); }
+
+// Appends one line at the end of the store; false when memory ran out.
+bool AppendLine(const String& line) {
+    int length = line.length < kDropLineWidth ? line.length : kDropLineWidth;
+    void* block = HeapAlloc(sizeof(DropLineEntry) + static_cast<std::size_t>(length));
+    if (block == nullptr) return false;
+    auto* e = new (block) DropLineEntry{nullptr, static_cast<std::uint8_t>(length)};
+    char* out = reinterpret_cast<char*>(e + 1);
+    for (int i = 0; i < length; ++i) out[i] = line.chars[i];
+    if (gDropTail != nullptr) gDropTail->next = e;
+    else gDropHead = e;
+    gDropTail = e;
+    ++gDropCount;
+    return true;
+}
+
+// The line number that the definitions give for a field; 0 and -1 name none.
+std::int16_t FieldLine(const char* key) {
+    return KeepLowBits<std::int16_t>(DefGetInt(DoorState.BBSType, key, 0));
+}
+
+// A port written as COM text: the one character behind the first capital M.
+std::uint8_t ComTextPort(const String& s) {
+    int m = TextFind(s, 'M');
+    String digit = TextSlice(s, m < 0 ? 0 : m + 1, 1);
+    return KeepLowBits<std::uint8_t>(TextToInt(digit));
+}
+
+}  // namespace
+
+void DropReset() {
+    gDropHead = nullptr;
+    gDropTail = nullptr;
+    gDropCount = 0;
+}
+
+void DropLoad(const String& path) {
+    if (gDropHead != nullptr) return;
+    TextFile file;
+    if (!TextFileOpen(file, path)) return;
+    while (!TextFileEnd(file) && gDropCount < kDropLinesMax)
+        if (!AppendLine(TextFileReadLine(file))) break;  // the door goes on with what fit
+    TextFileClose(file);
+}
+
+String DropLine(std::int16_t n) {
+    if (n <= 0) return String();
+    const DropLineEntry* e = gDropHead;
+    for (int i = 1; i < n && e != nullptr; ++i) e = e->next;
+    return e != nullptr ? MakeText(LineChars(e), e->length) : String();
+}
+
+std::int32_t DropLineInt(std::int16_t n) {
+    std::int32_t v = TextToInt(DropLine(n));
+    return v == -1 ? 0 : v;
+}
+
+bool DropLineYesNo(std::int16_t n) {
+    String word = UpperText(DropLine(n));
+    std::int32_t v = DropLineInt(n);
+    bool result = false;
+    if (IsOneOf(word, kYesWords)) result = true;
+    if (v > 0) result = true;
+    if (IsOneOf(word, kNoWords)) result = false;
+    return result;
+}
+
+std::int32_t DropLineSpeed(std::int16_t n) {
+    String line = DropLine(n);
+    std::int32_t whole = TextToInt(line);
+    if (whole != -1) return whole;
+    // DORINFO1.DEF writes "28800 BAUD,N,8,1": take the number it starts with.
+    int i = 0;
+    while (i < line.length && line.chars[i] == ' ') ++i;
+    std::int64_t speed = 0;
+    for (; i < line.length && line.chars[i] >= '0' && line.chars[i] <= '9'; ++i) {
+        speed = speed * 10 + (line.chars[i] - '0');
+        if (speed > INT32_MAX) return 0;
+    }
+    return static_cast<std::int32_t>(speed);
+}
+
+int DropLineCount() { return gDropCount; }
+
+void DropFree() {
+    while (gDropHead != nullptr) {
+        DropLineEntry* next = gDropHead->next;
+        HeapFree(gDropHead);
+        gDropHead = next;
+    }
+    DropReset();
+}
+
+void LoadDropFile() {
+    if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
+    DefLoad(MakeText("DROP.INI"));
+    String path = TextJoin(DoorState.DropFile, DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS"));
+    DropLoad(path);
+
+    TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
+    if (FieldLine("LastName") == FieldLine("FirstName")) {
+        // One line holds the full name: split it at its first blank.
+        Text<30> full = DoorState.UserFirstName;
+        int blank = TextFind(full, ' ');
+        TextAssign(DoorState.UserFirstName, blank < 0 ? Text<30>() : TextSlice(full, 0, blank));
+        TextAssign(DoorState.UserLastName, blank < 0 ? full : TextSlice(full, blank + 1));
+    } else {
+        TextAssign(DoorState.UserLastName, DropLine(FieldLine("LastName")));
+    }
+    TextAssign(DoorState.CityState, DropLine(FieldLine("CityState")));
+    DoorState.BaudRate = DropLineSpeed(FieldLine("BaudRate"));
+    DoorState.AccessLevel = KeepLowBits<std::uint16_t>(DropLineInt(FieldLine("AccessLevel")));
+    bool ansi = DropLineYesNo(FieldLine("Ansi"));
+    DoorState.MinutesLeft = KeepLowBits<std::uint16_t>(DropLineInt(FieldLine("MinutesLeft")));
+    if (DoorState.LockedBaud == 0) DoorState.LockedBaud = DropLineInt(FieldLine("LockedBaud"));
+    if (DoorState.ComPort == 0) {
+        // Exact comparison: a lower-case type reads its port line as a number.
+        if (TextEquals(DoorState.BBSType, "DOORSYS") || TextEquals(DoorState.BBSType, "DORINFO"))
+            DoorState.ComPort = ComTextPort(DropLine(FieldLine("ComPort")));
+        else
+            DoorState.ComPort = KeepLowBits<std::uint8_t>(DropLineInt(FieldLine("ComPort")));
+    }
+    if (!CommandLine.NodeGiven) {
+        std::uint16_t node = KeepLowBits<std::uint16_t>(DropLineInt(FieldLine("Node")));
+        if (node != 0) DoorState.Node = node;
+    }
+    if (DoorState.BaudRate == 0 || DoorState.ComPort == 0) DoorState.LocalMode = true;
+    // A mode forced on the command line holds for the sysop's own screen only.
+    if (DoorState.LocalMode && CommandLine.ForcedGraphics != 0)
+        DoorState.GraphicsMode = CommandLine.ForcedGraphics;
+    else
+        DoorState.GraphicsMode = ansi ? kAnsiGraphics : kAsciiGraphics;
+}
