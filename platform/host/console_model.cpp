@@ -11,7 +11,7 @@ ConsoleModel gConsole;
 
 namespace {
 
-constexpr int kKeyQueueSize = 256;
+constexpr int kKeyQueueSize = 1024;
 
 std::uint8_t gKeys[kKeyQueueSize];
 int gKeyHead = 0;  // next to read

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "door/door_state.h"
+#include "door/key_input.h"
+#include "door/line_input.h"
+#include "platform/host/clock.h"
+#include "platform/host/console_host.h"
+#include "support/door_world.h"
+
+namespace {
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDoorWorld();
+        DoorState.StartHour = 10;
+        DoorState.MinutesLeft = 60;
+        DoorState.Node = 1;
+        TextAssign(DoorState.DoorName, "Sample Door");
+    }
+};
+
+TEST_F(Input, SysopKeysAreServedAndNeverReturned) {
+    PressExtended(0x3B);  // F1: help text
+    PressExtended(0x41);  // F7
+    PressExtended(0x41);  // F7
+    PressExtended(0x42);  // F8
+    PressExtended(0x48);  // cursor up: only a redraw
+    PressExtended(0x3C);  // F2: no chat in this door yet, only a redraw
+    TypeKeys("k");
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_EQ(DoorState.StatusMode, 1);
+    EXPECT_EQ(DoorState.TimeAdjust, 5);
+    EXPECT_EQ(ScreenRow(25).substr(0, 9), " F2=Chat ");
+    EXPECT_EQ(ScreenRow(25).substr(73, 5), "64:60");
+
+    PressExtended(0x3B);  // F1 again: the caller line
+    TypeKeys("z");
+    EXPECT_EQ(GetKey(), 'z');
+    EXPECT_EQ(DoorState.StatusMode, 0);
+    EXPECT_EQ(ScreenRow(25).substr(32, 11), "Sample Door");
+    EXPECT_FALSE(DoorState.RemoteKey);
+}
+
+TEST_F(Input, F10EjectsTheCallerWithExitZero) {
+    EXPECT_EXIT(
+        {
+            PressExtended(0x44);
+            GetKey();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
+    ClockRelease();
+    EXPECT_EXIT(
+        {
+            ClockSetRate(20000.0);  // four minutes in about 12 ms
+            GetKey();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Input, NoIdleLimitWhileChatting) {
+    DoorState.ChatActive = true;
+    ClockStep(10 * 60 * 100);  // ten minutes pass before the key
+    TypeKeys("a");
+    EXPECT_EQ(GetKey(), 'a');
+}
+
+struct LineCase {
+    const char* name;
+    std::string keys;
+    std::string returned;
+    std::string shown;  // start of row 1
+};
+
+TEST_F(Input, GetLineEditsOnBothScreens) {
+    const std::vector<LineCase> cases = {
+        {"backspace", "abc\b\bd\r", "ad", "ad  "},
+        {"backspace first", "\bx\r", "x", "x "},
+        {"escape clears", "hello\x1bx\r", "x", "x    "},
+        {"ignored keys", "a~\t\x7f\xe9\x01" "b\r", "ab", "ab "},
+        {"enter alone", "\r", "", "  "},
+    };
+    for (const auto& c : cases) {
+        ResetDoorWorld();
+        TypeKeys(c.keys);
+        String line = GetLine();
+        EXPECT_EQ(std::string(line.chars, line.length), c.returned) << c.name;
+        EXPECT_EQ(ScreenRow(1).substr(0, c.shown.size()), c.shown) << c.name;
+        EXPECT_EQ(gConsole.row, 2) << c.name;  // Enter echoed as CR LF
+    }
+}
+
+TEST_F(Input, GetLineKeeps255AndStillEchoesMore) {
+    TypeKeys(std::string(260, 'q') + "\r");
+    String line = GetLine();
+    EXPECT_EQ(line.length, 255);
+    EXPECT_EQ(ScreenRow(4).substr(0, 20), std::string(20, 'q'));  // 260 echoed: rows 1-3 and 20 on row 4
+    EXPECT_EQ(ScreenRow(4)[20], ' ');
+}
+
+TEST_F(Input, GetNumberTakesTheSharedNumberFormsAndTheBound) {
+    struct Case {
+        const char* typed;
+        std::int32_t value;
+    };
+    for (Case c : {Case{"42", 42}, Case{"500", 300}, Case{" 7", 7}, Case{"7 ", -1}, Case{"-20", -20},
+                   Case{"$1F", 31}, Case{"12abc", -1}, Case{"", -1}, Case{"301", 300}, Case{"0", 0}}) {
+        TypeKeys(std::string(c.typed) + "\r");
+        EXPECT_EQ(GetNumber(300), c.value) << c.typed;
+    }
+}
+
+}  // namespace
