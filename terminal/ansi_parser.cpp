@@ -57,11 +57,30 @@ ParserState StateOf(const SequenceText& buffer) {
     return ParserState::Sequence;
 }
 
-ParserAction ActionFor(ParserState state, std::uint8_t ch) {
-    for (const ParserRow& row : kParserTable)
-        if (row.state == state && ch >= row.first && ch <= row.last) return row.action;
-    return ParserAction::ShowAll;
+constexpr int kStates = 3;
+
+struct ParserLookup {
+    ParserAction action[kStates][256];
+};
+
+// The table spread out by state and character, built once at compile time.
+constexpr ParserLookup BuildLookup() {
+    ParserLookup lookup{};
+    for (int state = 0; state < kStates; ++state)
+        for (int ch = 0; ch < 256; ++ch) {
+            lookup.action[state][ch] = ParserAction::ShowAll;
+            for (const ParserRow& row : kParserTable)
+                if (static_cast<int>(row.state) == state && ch >= row.first && ch <= row.last) {
+                    lookup.action[state][ch] = row.action;
+                    break;
+                }
+        }
+    return lookup;
 }
+
+constexpr ParserLookup kParserLookup = BuildLookup();
+
+ParserAction ActionFor(ParserState state, std::uint8_t ch) { return kParserLookup.action[static_cast<int>(state)][ch]; }
 
 // Shows the pending buffer and one more character as text and empties it.
 void ShowBufferWith(char ch) {

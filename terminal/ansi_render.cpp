@@ -56,6 +56,8 @@ constexpr CharAction kControlTable[] = {
 };
 constexpr int kControlCount = static_cast<int>(sizeof kControlTable / sizeof kControlTable[0]);
 
+constexpr char kEsc = 27;
+
 constexpr int kBellHertz = 2000;
 constexpr int kBellMs = 75;
 
@@ -75,24 +77,43 @@ void ResetRendition() {
     AnsiReverse = false;
 }
 
+// The SGR table spread out over every parameter value, 0 to 99.
+constexpr int kParameterValues = 100;
+
+struct SgrLookup {
+    SgrRow row[kParameterValues];
+};
+
+constexpr SgrLookup BuildSgrLookup() {
+    SgrLookup lookup{};
+    for (int n = 0; n < kParameterValues; ++n) {
+        lookup.row[n] = SgrRow{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n), SgrEffect::Ignore, false};
+        for (const SgrRow& row : kSgrTable)
+            if (n >= row.first && n <= row.last) {
+                lookup.row[n] = row;
+                break;
+            }
+    }
+    return lookup;
+}
+
+constexpr SgrLookup kSgrLookup = BuildSgrLookup();
+
 void Rendition() {
     if (SequenceBuffer.length == 2) ResetRendition();  // ESC "[" with no parameter characters
     for (int n = NextParameter(); n >= 0; n = NextParameter()) {
-        for (const SgrRow& row : kSgrTable) {
-            if (n < row.first || n > row.last) continue;
-            switch (row.effect) {
-                case SgrEffect::Reset: ResetRendition(); break;
-                case SgrEffect::Bold: AnsiBold = true; break;
-                case SgrEffect::Blink: AnsiBlink = true; break;
-                case SgrEffect::Reverse: AnsiReverse = true; break;
-                case SgrEffect::Foreground: AnsiForeground = kAnsiToPcColor[n - row.first]; break;
-                case SgrEffect::Background: AnsiBackground = kAnsiToPcColor[n - row.first]; break;
-                case SgrEffect::PendOnly:
-                case SgrEffect::Ignore: break;
-            }
-            if (row.pending) AnsiPending = true;
-            break;
+        const SgrRow& row = kSgrLookup.row[n];
+        switch (row.effect) {
+            case SgrEffect::Reset: ResetRendition(); break;
+            case SgrEffect::Bold: AnsiBold = true; break;
+            case SgrEffect::Blink: AnsiBlink = true; break;
+            case SgrEffect::Reverse: AnsiReverse = true; break;
+            case SgrEffect::Foreground: AnsiForeground = kAnsiToPcColor[n - row.first]; break;
+            case SgrEffect::Background: AnsiBackground = kAnsiToPcColor[n - row.first]; break;
+            case SgrEffect::PendOnly:
+            case SgrEffect::Ignore: break;
         }
+        if (row.pending) AnsiPending = true;
     }
 }
 
@@ -222,6 +243,17 @@ void LocalPutChar(char ch) {
             break;
         case CharAction::Glyph: ConsoleWriteChars(&ch, 1); break;
     }
+}
+
+int LocalPutGlyphs(const char* chars, int count) {
+    int n = 0;
+    while (n < count && chars[n] != kEsc && ActionOf(static_cast<std::uint8_t>(chars[n])) == CharAction::Glyph) ++n;
+    if (n == 0) return 0;
+    if (AnsiPending) FoldPending();
+    ConsoleSetFore(AnsiForeground);
+    ConsoleSetBack(AnsiBackground);
+    ConsoleWriteChars(chars, n);
+    return n;
 }
 
 void LocalPutText(const String& text) {

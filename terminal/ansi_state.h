@@ -32,6 +32,10 @@ void AnsiExecute(char letter);
 
 // Renders one character: pending attributes, colours, control characters.
 void LocalPutChar(char ch);
+// Renders the leading run of plain glyphs (no ESC, no control character with
+// a meaning) as LocalPutChar would one by one, in one console write; returns
+// how many characters it took.
+int LocalPutGlyphs(const char* chars, int count);
 // Shows text that is not a valid sequence, each character through LocalPutChar.
 void LocalPutText(const String& text);
 // The TAB action: to the next stop of 8, past column 72 to the next row.

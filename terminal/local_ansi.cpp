@@ -25,5 +25,15 @@ void AnsiReset() {
 }
 
 void LocalAnsiWrite(const String& text) {
-    for (int i = 0; i < text.length; ++i) AnsiFeedChar(text.chars[i]);
+    int i = 0;
+    while (i < text.length) {
+        // Outside a sequence, runs of plain glyphs go to the console in one
+        // write; everything else goes through the parser a character at a time.
+        int taken = SequenceBuffer.length == 0 ? LocalPutGlyphs(text.chars + i, text.length - i) : 0;
+        if (taken > 0) {
+            i += taken;
+        } else {
+            AnsiFeedChar(text.chars[i++]);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/host/terminal.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 ConsoleModel gConsole;
@@ -36,11 +37,13 @@ void LineFeed() {
         ++gConsole.row;
         return;
     }
-    for (int r = gConsole.top; r < gConsole.bottom; ++r)
-        for (int c = gConsole.left; c <= gConsole.right; ++c) {
-            gConsole.chars[r - 1][c - 1] = gConsole.chars[r][c - 1];
-            gConsole.attrs[r - 1][c - 1] = gConsole.attrs[r][c - 1];
-        }
+    // Row by row, a block copy of the window's width: scrolling is the
+    // costliest thing plain text does.
+    std::size_t width = static_cast<std::size_t>(gConsole.right - gConsole.left + 1);
+    for (int r = gConsole.top; r < gConsole.bottom; ++r) {
+        std::memcpy(&gConsole.chars[r - 1][gConsole.left - 1], &gConsole.chars[r][gConsole.left - 1], width);
+        std::memcpy(&gConsole.attrs[r - 1][gConsole.left - 1], &gConsole.attrs[r][gConsole.left - 1], width);
+    }
     BlankRow(gConsole.bottom, gConsole.left, gConsole.right);
 }
 
