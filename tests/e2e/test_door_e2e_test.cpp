@@ -1,0 +1,121 @@
+// The real test door on a terminal, run locally from the title to the
+// farewell, with the sysop keys and both limits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tmux_harness.h"
+
+namespace {
+
+// A door directory with the shipped configuration and no drop file, so the
+// door runs local and the sysop logs on.
+class TestDoorRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = MakeScratchDir();
+        for (const char* f : {"DOOR.CTL", "DROP.INI"})
+            std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
+                                       std::filesystem::path(dir_) / f);
+    }
+    void TearDown() override {
+        StopDoor(run_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Starts the door and logs on as John Smith; returns at the first prompt.
+    void StartAndLogOn(const std::vector<std::string>& env = {}) {
+        run_ = StartDoor(dir_, {}, env);
+        ASSERT_TRUE(WaitForText(run_, "Please enter your name")) << ScreenText(run_);
+        TypeText(run_, "John Smith");
+        SendKeys(run_, "Enter");
+        ASSERT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
+    }
+
+    std::string Row(int row) { return CaptureScreen(run_)[static_cast<size_t>(row - 1)]; }
+
+    std::string dir_;
+    DoorRun run_;
+};
+
+TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (Case c : {Case{"42", "You entered : 42"}, Case{"500", "You entered : 300"}, Case{"-20", "You entered : 65516"},
+                   Case{"$1F", "You entered : 31"}, Case{"many", "You entered : 65535"}}) {
+        StartAndLogOn();
+        EXPECT_TRUE(WaitForText(run_, "Zentrel/3 Test Door"));
+        TypeText(run_, "helxo");
+        SendKeys(run_, "BSpace BSpace");
+        TypeText(run_, "lo wrld");
+        SendKeys(run_, "Escape");
+        // Past the escape delay, so the Esc is a key and not a sequence's start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        TypeText(run_, "hello world");
+        SendKeys(run_, "Enter");
+        EXPECT_TRUE(WaitForText(run_, "You typed: hello world")) << ScreenText(run_);
+        EXPECT_TRUE(WaitForText(run_, "Press a Key"));
+        TypeText(run_, "k");
+        EXPECT_TRUE(WaitForText(run_, "You pressed: k"));
+        EXPECT_TRUE(WaitForText(run_, "Enter a Number Between 1 and 300: "));
+        TypeText(run_, c.typed);
+        SendKeys(run_, "Enter");
+        EXPECT_TRUE(WaitForText(run_, c.shown)) << c.typed << "\n" << ScreenText(run_);
+        EXPECT_TRUE(WaitForText(run_, "Thanks for chosing Zentrel/3"));
+        EXPECT_EQ(WaitForExit(run_), 0);
+        EXPECT_TRUE(TerminalRestored(run_));
+        StopDoor(run_);
+    }
+}
+
+TEST_F(TestDoorRun, StatusLineAndSysopKeys) {
+    StartAndLogOn();
+    // The local logon gives 120 minutes; the door name is centred by its node part.
+    std::string status = Row(25);
+    EXPECT_EQ(status.substr(0, 10), "John Smith") << status;
+    EXPECT_EQ(status.substr(32, 23), "Sample Door Node: 1 (0)") << status;
+    EXPECT_EQ(status.substr(73, 4), "119:") << status;
+
+    SendKeys(run_, "F1");
+    EXPECT_TRUE(WaitForText(run_, "F2=Chat \u2502 F3=Chat Window")) << ScreenText(run_);
+    SendKeys(run_, "F1");
+    EXPECT_TRUE(WaitForText(run_, "John Smith"));
+
+    SendKeys(run_, "F7");
+    EXPECT_TRUE(WaitForText(run_, "124:")) << Row(25);
+    SendKeys(run_, "F8");
+    SendKeys(run_, "F8");
+    EXPECT_TRUE(WaitForText(run_, "114:")) << Row(25);
+
+    SendKeys(run_, "F10");
+    EXPECT_TRUE(WaitForText(run_, "The SYSOP has terminated this Door!")) << ScreenText(run_);
+    EXPECT_EQ(WaitForExit(run_), 0);
+    EXPECT_TRUE(TerminalRestored(run_));
+}
+
+TEST_F(TestDoorRun, IdleLimitEndsTheDoor) {
+    // Four door minutes pass in about two seconds.
+    StartAndLogOn({"DOORKIT_CLOCK_RATE=120"});
+    EXPECT_TRUE(WaitForText(run_, "User KeyBoard Input Time Exceeded", 8000)) << ScreenText(run_);
+    EXPECT_EQ(WaitForExit(run_), 0);
+    EXPECT_TRUE(TerminalRestored(run_));
+}
+
+TEST_F(TestDoorRun, TimeLimitEndsTheDoorAtTheNextStatusUpdate) {
+    StartAndLogOn();
+    // 120 minutes: 24 presses of F8 leave none, the 25th ends the door.
+    for (int i = 0; i < 24; ++i) SendKeys(run_, "F8");
+    EXPECT_TRUE(WaitForText(run_, "-1:")) << Row(25);
+    EXPECT_EQ(WaitForExit(run_, 300), -1);
+    SendKeys(run_, "F8");
+    EXPECT_TRUE(WaitForText(run_, "(*** Time limit exceeded ***)")) << ScreenText(run_);
+    EXPECT_EQ(WaitForExit(run_), 0);
+}
+
+}  // namespace
