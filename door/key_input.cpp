@@ -53,6 +53,8 @@ void SysopKey(std::uint8_t scan) {
 
 bool KeyWaiting() {
     bool result = false;
+    // The caller's side (carrier test, then the receive buffer) comes first
+    // once the door has a serial line; a local key then wins over it.
     if (ConsoleKeyWaiting()) {
         result = true;
         DoorState.RemoteKey = false;
