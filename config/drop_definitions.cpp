@@ -95,7 +95,9 @@ std::uint8_t DefLoad(const String& fileName) {
             result = kDefMemoryShort;
             break;
         }
-        if (key.length > 0 && value.length > 0 && !AddEntry(section, key, value)) {
+        // Nothing asks for an empty section, so its definitions are not kept.
+        bool defines = key.length > 0 && value.length > 0 && section.length > 0;
+        if (defines && !AddEntry(section, key, value)) {
             result = kDefMemoryShort;
             break;
         }

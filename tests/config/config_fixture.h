@@ -1,0 +1,96 @@
+// A clean kit for the configuration tests: every store, the heap, the door
+// state and the console reset, and a scratch directory as the current one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/command_line.h"
+#include "config/control_file.h"
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "door/door_state.h"
+#include "platform/host/console_host.h"
+#include "platform/host/heap.h"
+#include "platform/host/program.h"
+
+namespace config_test {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Forget the stores before the heap they point into goes.
+        CtlReset();
+        DefReset();
+        DropReset();
+        HeapReset(kDefaultHeapBytes);
+        CommandLineReset();
+        ConsoleModelReset();
+        DoorState = {};
+        SetArgs({});
+        oldDir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("doorkit-config-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(oldDir_);
+        std::filesystem::remove_all(dir_);
+        CtlReset();
+        DefReset();
+        DropReset();
+        HeapReset(kDefaultHeapBytes);
+        SetArgs({});
+    }
+
+    // The program's arguments, without the program name.
+    void SetArgs(const std::vector<std::string>& args) {
+        args_ = {"testdoor"};
+        args_.insert(args_.end(), args.begin(), args.end());
+        argv_.clear();
+        for (auto& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        ProgramSetArgs(static_cast<int>(args_.size()), argv_.data());
+    }
+
+    // Writes a file in the scratch directory, bytes exactly as given.
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out << bytes;
+    }
+
+    // Copies a file of the source tree into the scratch directory.
+    void CopySource(const std::string& relative, const std::string& as = "") {
+        std::filesystem::path from = std::filesystem::path(DOORKIT_SOURCE_DIR) / relative;
+        std::filesystem::copy_file(from, dir_ / (as.empty() ? from.filename().string() : as),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+    std::filesystem::path oldDir_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+};
+
+// Screen row 1 to 25 as text, trailing blanks dropped.
+inline std::string ScreenRow(int row) {
+    std::string s(reinterpret_cast<const char*>(gConsole.chars[row - 1]), kScreenColumns);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+template <int N>
+std::string Str(const Text<N>& t) { return std::string(t.chars, t.length); }
+
+inline String KitText(const std::string& s) { return MakeText(s.c_str(), static_cast<int>(s.size())); }
+
+}  // namespace config_test

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config_fixture.h"
+#include "config/drop_definitions.h"
+#include "platform/memory.h"
+
+namespace {
+
+using namespace config_test;
+
+class DropDefinitionsTest : public ConfigTest {
+protected:
+    std::uint8_t Load(const std::string& content) {
+        DefFree();
+        WriteFile("DROP.INI", content);
+        return DefLoad(MakeText("DROP.INI"));
+    }
+    static std::string Get(const char* section, const char* key, const char* fallback = "default") {
+        return Str(DefGetString(MakeText(section), MakeText(key), MakeText(fallback)));
+    }
+    static std::int32_t GetInt(const char* section, const char* key) {
+        return DefGetInt(MakeText(section), MakeText(key), 99);
+    }
+};
+
+struct LookupCase {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* value;  // "DEFAULT" when nothing is found
+};
+
+const LookupCase kLookupCases[] = {
+    {"[doorsys]\nFirstName=7\n", "DOORSYS", "firstname", "7"},
+    {"[DOORSYS]\nfirstname=7\n", "doorsys", "FIRSTNAME", "7"},
+    {"[DOORSYS] \nFirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS] \nFirstName=7\n", "DOORSYS]", "FirstName", "7"},
+    {"[DOORSYS]x\nFirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS\nFirstName=7\n", "DOORSY", "FirstName", "7"},
+    {"[DOORSYS]\nFirstName = 7\n", "DOORSYS", "FirstName", "7"},
+    {"[DOORSYS]\nFirst Name=7\n", "DOORSYS", "First Name", "7"},
+    {"[DOORSYS]\nFirst Name=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\nFirstName=7\t \n", "DOORSYS", "FirstName", "7"},
+    {"[DOORSYS]\nFirstName=7 \t\n", "DOORSYS", "FirstName", "7 "},
+    {"[DOORSYS]\nFirstName \t =\t 7\n", "DOORSYS", "FirstName ", " 7"},
+    {"[DOORSYS]\nFirstName \t =\t 7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n \t FirstName=7\n", "DOORSYS", " FirstName", "7"},
+    {"[DOORSYS]\n\t FirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\nDosName=door.sys\n", "DOORSYS", "DosName", "door.sys"},
+    {"[DOORSYS]\nDosName=A=B\n", "DOORSYS", "DosName", "A=B"},
+    {"[DOORSYS]\nFirstName=\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n=7\n", "DOORSYS", "", "DEFAULT"},
+    {"[DOORSYS]\nFirstName=7\nFirstName=8\n", "DOORSYS", "FirstName", "8"},
+    {"[DOORSYS]\nFirstName=7\n[DOORSYS]\nFirstName=9\n", "DOORSYS", "FirstName", "9"},
+    {"FirstName=7\n[DOORSYS]\n", "", "FirstName", "DEFAULT"},
+    {"FirstName=7\n[DOORSYS]\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n[]\nFirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n[\nFirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n[\nFirstName=7\n", "", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n\n\r\n   \nFirstName=7\n", "DOORSYS", "FirstName", "7"},
+    {"[DOORSYS]\n;FirstName=7\n#LastName=8\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\n  ;FirstName=7\n", "DOORSYS", "FirstName", "DEFAULT"},
+    {"[DOORSYS]\rFirstName=7\r", "DOORSYS", "FirstName", "7"},
+    {"[A]\nK=1\n[B]\nK=2\n", "A", "K", "1"},
+    {"[A]\nAbcdefghijklmnopqrstuvwxyz0123456789=5\n", "A", "Abcdefghijklmnopqrstuvwxyz0123456789", "DEFAULT"},
+    {"[A]\nAbcdefghijklmnopqrstuvwxyz012345=5\n", "A", "Abcdefghijklmnopqrstuvwxyz0123456789", "5"},
+    {"[A]\nNoEqualsHere\nK=1\n", "A", "K", "1"},
+};
+
+TEST_F(DropDefinitionsTest, LinesAreStrippedAndClassifiedAsWritten) {
+    for (const auto& c : kLookupCases) {
+        EXPECT_EQ(Load(c.file), kDefLoaded) << c.file;
+        EXPECT_EQ(Get(c.section, c.key, "DEFAULT"), c.value) << '"' << c.file << "\" [" << c.section << "] " << c.key;
+    }
+}
+
+TEST_F(DropDefinitionsTest, IntLookupReadsNonNumbersAsMinusOne) {
+    Load("[S]\nA=7\nB=7 \t\nC=x\n");
+    EXPECT_EQ(GetInt("S", "A"), 7);
+    EXPECT_EQ(GetInt("S", "B"), -1);
+    EXPECT_EQ(GetInt("S", "C"), -1);
+    EXPECT_EQ(GetInt("S", "D"), 99);
+}
+
+TEST_F(DropDefinitionsTest, MissingFileLeavesTheStoreAndUpperCasesTheDefault) {
+    Load("[S]\nA=7\n");
+    EXPECT_EQ(DefLoad(MakeText("NOSUCH.INI")), kDefNoFile);
+    EXPECT_EQ(GetInt("S", "A"), 7);
+    EXPECT_EQ(Get("S", "DosName", "door.sys"), "DOOR.SYS");
+}
+
+TEST_F(DropDefinitionsTest, FreeGivesEveryBlockBack) {
+    std::size_t before = HeapMaxAvail();
+    Load("[S]\nA=7\nB=8\n[T]\nA=9\n");
+    EXPECT_LT(HeapMaxAvail(), before);
+    DefFree();
+    EXPECT_EQ(HeapMaxAvail(), before);
+    EXPECT_EQ(GetInt("S", "A"), 99);
+}
+
+TEST_F(DropDefinitionsTest, NeedRoundsEachTextToParagraphs) {
+    EXPECT_EQ(DefEntryNeed(0, 0), 16u + 16u + 32u);
+    EXPECT_EQ(DefEntryNeed(14, 15), 16u + 32u + 32u);
+    EXPECT_EQ(DefEntryNeed(3, 240), 16u + 256u + 32u);
+}
+
+TEST_F(DropDefinitionsTest, ShortMemoryStopsTheReadingWithTwo) {
+    // A 304-byte arena: its largest free block is 288, below 300.
+    std::string big(240, 'v');
+    WriteFile("DROP.INI", "[S]\nA=1\nK=" + big + "\nB=2\n");
+    HeapReset(304);
+    EXPECT_EQ(DefLoad(MakeText("DROP.INI")), kDefMemoryShort);
+    EXPECT_EQ(GetInt("S", "A"), 1);  // read before memory ran short
+    EXPECT_EQ(GetInt("S", "B"), 99);
+}
+
+TEST_F(DropDefinitionsTest, AllocationFailureAboveTheThresholdAlsoStops) {
+    // The largest block passes 300, so the weighing is skipped, but an entry
+    // with a long section, key and value does not fit in it.
+    std::string section(200, 'S');
+    std::string value(230, 'v');
+    WriteFile("DROP.INI", "[" + section + "]\n" + std::string(20, 'K') + "=" + value + "\n");
+    HeapReset(480);
+    ASSERT_GE(HeapMaxAvail(), 300u);
+    EXPECT_EQ(DefLoad(MakeText("DROP.INI")), kDefMemoryShort);
+}
+
+}  // namespace
