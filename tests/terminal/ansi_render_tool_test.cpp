@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,15 +44,30 @@ int Glyphs(const std::string& line) {
     return n;
 }
 
+bool IsHexLine(const std::string& line) {
+    if (line.size() != 160) return false;
+    for (char ch : line)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))) return false;
+    return true;
+}
+
+// "cursor COLUMN ROW" with the position on the screen.
+bool IsCursorLine(const std::string& line) {
+    int column = 0, row = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "cursor %d %d%c", &column, &row, &rest) != 2) return false;
+    return line == "cursor " + std::to_string(column) + " " + std::to_string(row) && column >= 1 && column <= 80 &&
+           row >= 1 && row <= 25;
+}
+
 // 25 lines of 80 glyphs, 25 of 80 hex pairs when asked for, the cursor line.
 void ExpectWellFormed(const std::string& out, bool attributes) {
     std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), attributes ? 51u : 26u);
     for (int r = 0; r < 25; ++r) EXPECT_EQ(Glyphs(lines[r]), 80) << "row " << r + 1;
     for (int r = 25; r < 50 && attributes; ++r)
-        EXPECT_TRUE(std::regex_match(lines[r], std::regex("[0-9A-F]{160}"))) << r;
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("cursor ([1-9]|[1-7][0-9]|80) ([1-9]|1[0-9]|2[0-5])")))
-        << lines.back();
+        EXPECT_TRUE(IsHexLine(lines[r])) << r;
+    EXPECT_TRUE(IsCursorLine(lines.back())) << lines.back();
 }
 
 TEST(AnsiRenderTool, RealArtRendersTheSameInAnySplit) {
