@@ -51,6 +51,7 @@ constexpr int kIntroducer = 2;
 // The final letter of the command being run, shown with a too-long parameter.
 char gFinal = 0;
 
+// The parser state that the buffer's contents stand for.
 ParserState StateOf(const SequenceText& buffer) {
     if (buffer.length == 0) return ParserState::Ground;
     if (buffer.length == 1) return ParserState::Escape;
@@ -63,6 +64,7 @@ struct ParserLookup {
     ParserAction action[kStates][256];
 };
 
+// The table spread out by state and character, built once at compile time.
 // The table spread out by state and character, built once at compile time.
 constexpr ParserLookup BuildLookup() {
     ParserLookup lookup{};
@@ -80,6 +82,7 @@ constexpr ParserLookup BuildLookup() {
 
 constexpr ParserLookup kParserLookup = BuildLookup();
 
+// What the parser does with a character in a state.
 ParserAction ActionFor(ParserState state, std::uint8_t ch) { return kParserLookup.action[static_cast<int>(state)][ch]; }
 
 // Shows the pending buffer and one more character as text and empties it.
@@ -90,6 +93,7 @@ void ShowBufferWith(char ch) {
     LocalPutText(shown);
 }
 
+// A decimal digit of a parameter.
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Removes 'count' characters from the start of the parameter text.

@@ -67,8 +67,10 @@ int Count() {
     return n < 0 ? 1 : n;
 }
 
+// The value held to low..high.
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// Light grey on black, no attributes.
 void ResetRendition() {
     AnsiForeground = 7;
     AnsiBackground = 0;
@@ -84,6 +86,7 @@ struct SgrLookup {
     SgrRow row[kParameterValues];
 };
 
+// Fills the lookup from the table; values it does not name are ignored.
 constexpr SgrLookup BuildSgrLookup() {
     SgrLookup lookup{};
     for (int n = 0; n < kParameterValues; ++n) {
@@ -99,6 +102,7 @@ constexpr SgrLookup BuildSgrLookup() {
 
 constexpr SgrLookup kSgrLookup = BuildSgrLookup();
 
+// Select graphic rendition: every parameter of the sequence in turn.
 void Rendition() {
     if (SequenceBuffer.length == 2) ResetRendition();  // ESC "[" with no parameter characters
     for (int n = NextParameter(); n >= 0; n = NextParameter()) {
@@ -127,6 +131,7 @@ void EraseRows(int top, int bottom, int column, int row) {
     ConsoleGoto(column, row);
 }
 
+// Erase display: 2 the window, 0 the rows from the cursor down, 1 the rows up to it.
 void EraseDisplay() {
     int n = NextParameter();
     int column = ConsoleColumn();
@@ -160,6 +165,7 @@ void FoldPending() {
     AnsiPending = false;
 }
 
+// What LocalPutChar does with a character.
 CharAction ActionOf(std::uint8_t ch) {
     int index = ch - kFirstControl;
     return index >= 0 && index < kControlCount ? kControlTable[index] : CharAction::Glyph;

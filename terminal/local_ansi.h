@@ -3,5 +3,9 @@
 
 #include "base/text.h"
 
+// Gives the emulator its initial state: 7 on 0, no attributes, nothing
+// pending, nothing saved.
 void AnsiReset();
+// Renders a string on the local console as an ANSI terminal would; a
+// sequence may continue in the next string.
 void LocalAnsiWrite(const String& text);
