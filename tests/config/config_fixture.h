@@ -24,6 +24,17 @@ namespace config_test {
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        oldDir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("doorkit-config-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        Fresh();
+    }
+
+    // Everything back to program start, and an empty scratch directory: for
+    // each row of a table that loads files.
+    void Fresh() {
         // Forget the stores before the heap they point into goes.
         CtlReset();
         DefReset();
@@ -33,11 +44,7 @@ protected:
         ConsoleModelReset();
         DoorState = {};
         SetArgs({});
-        oldDir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("doorkit-config-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
     }
 
     void TearDown() override {

@@ -1,0 +1,116 @@
+// The whole start-up with the configuration steps: command line, control
+// file, drop file through its definitions, local logon, status line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config_fixture.h"
+#include "door/door_state.h"
+#include "door/startup.h"
+#include "platform/host/console_host.h"
+
+namespace {
+
+using namespace config_test;
+
+class ConfigStartupTest : public ConfigTest {
+protected:
+    // Keys that a logon which should not run would take as the name.
+    void PushGuardName() {
+        for (char c : std::string("Wrong Name\r")) ConsoleKeyPush(static_cast<std::uint8_t>(c));
+    }
+    static std::string StatusName(std::size_t length) { return ScreenRow(25).substr(0, length); }
+};
+
+TEST_F(ConfigStartupTest, NoDropFileLogsTheSysopOnByName) {
+    CopySource("examples/DROP.INI");
+    for (char c : std::string("Jane Doe\r")) ConsoleKeyPush(static_cast<std::uint8_t>(c));
+    DoorStartSequence();
+    EXPECT_TRUE(DoorState.LocalMode);
+    EXPECT_EQ(Str(DoorState.UserFirstName), "Jane");
+    EXPECT_EQ(Str(DoorState.UserLastName), "Doe");
+    EXPECT_EQ(DoorState.MinutesLeft, 120);
+    EXPECT_EQ(StatusName(8), "Jane Doe");
+    EXPECT_EQ(ScreenRow(3), "\xB3          Local Logon          \xB3");
+}
+
+TEST_F(ConfigStartupTest, ShippedControlFileRunsLocalAndOffersTheSysop) {
+    CopySource("examples/DROP.INI");
+    CopySource("examples/DOOR.CTL");
+    ConsoleKeyPush(13);
+    DoorStartSequence();
+    EXPECT_EQ(Str(DoorState.BBSType), "DOORSYS");
+    EXPECT_FALSE(DoorState.Fossil);
+    EXPECT_EQ(Str(DoorState.BBSName), "Orlos BBS!");
+    EXPECT_EQ(ScreenRow(6), "Please enter your name below (or leave blank for Orlo Sysop):");
+    EXPECT_EQ(StatusName(10), "Orlo Sysop");
+}
+
+struct LocalFixture {
+    const char* variant;
+    const char* file;
+    const char* type;
+    const char* statusName;
+};
+
+const LocalFixture kLocalFixtures[] = {
+    {"doorsys52-local", "DOOR.SYS", "DOORSYS", "SARA LOCKE"},
+    {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY JONES"},
+    {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA LOCKE"},
+    {"door32-local", "DOOR32.SYS", "DOOR32", "Sara Locke"},
+    {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA LOCKE"},
+};
+
+TEST_F(ConfigStartupTest, EachLocalDropFileStartsTheDoorWithTheCaller) {
+    for (const auto& c : kLocalFixtures) {
+        Fresh();
+        CopySource("examples/DROP.INI");
+        CopySource(std::string("tests/config/fixtures/") + c.variant + "/" + c.file);
+        SetArgs({std::string("/D") + c.type});
+        PushGuardName();
+        DoorStartSequence();
+        SCOPED_TRACE(c.variant);
+        EXPECT_TRUE(DoorState.LocalMode);
+        EXPECT_EQ(StatusName(std::string(c.statusName).size()), c.statusName);
+    }
+}
+
+TEST_F(ConfigStartupTest, ControlFileChoosesTheTypeAndTheDropFilesDirectory) {
+    std::filesystem::create_directories(dir_ / "node1");
+    CopySource("examples/DROP.INI");
+    CopySource("tests/config/fixtures/sfdoors-local/SFDOORS.DAT", "node1/SFDOORS.DAT");
+    WriteFile("MY.CTL", "BBSType SFDOORS\r\nDropFile node1\\\r\n");
+    SetArgs({"/kmy.ctl", "/N5"});
+    PushGuardName();
+    DoorStartSequence();
+    EXPECT_EQ(Str(DoorState.UserFirstName), "SARA");
+    EXPECT_EQ(DoorState.Node, 5);  // /N wins over the drop file's node line
+}
+
+TEST_F(ConfigStartupTest, SlashLReadsACallersDropFileAndSkipsTheLogon) {
+    CopySource("examples/DROP.INI");
+    CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+    SetArgs({"/L", "/F"});
+    PushGuardName();
+    DoorStartSequence();
+    EXPECT_TRUE(DoorState.LocalMode);
+    EXPECT_TRUE(DoorState.UseFossil);
+    EXPECT_EQ(Str(DoorState.UserFirstName), "JOHN");
+    EXPECT_EQ(DoorState.MinutesLeft, 45);
+    EXPECT_EQ(DoorState.AccessLevel, 100);
+    EXPECT_EQ(DoorState.Node, 3);
+    EXPECT_EQ(StatusName(10), "JOHN SMITH");
+}
+
+TEST_F(ConfigStartupTest, FirstNameAloneStillAsksForTheName) {
+    WriteFile("DROP.INI", "[DOORSYS]\nFirstName=1\nLastName=1\nMinutesLeft=2\n");
+    WriteFile("DOOR.SYS", "JOHN\r\n30\r\n");
+    SetArgs({"/R"});
+    for (char c : std::string("Al Bo\r")) ConsoleKeyPush(static_cast<std::uint8_t>(c));
+    DoorStartSequence();
+    EXPECT_EQ(Str(DoorState.UserFirstName), "Al");
+    EXPECT_EQ(DoorState.MinutesLeft, 120);
+    EXPECT_EQ(DoorState.GraphicsMode, 4);  // /R outlasts drop file and logon
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/command_line.h"
+#include "config/config_fixture.h"
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "door/door_state.h"
+#include "platform/memory.h"
+
+namespace {
+
+using namespace config_test;
+
+class DropFileTest : public ConfigTest {
+protected:
+    void LoadLines(const std::string& content) {
+        DropFree();
+        WriteFile("DROP.DAT", content);
+        DropLoad(MakeText("DROP.DAT"));
+    }
+    // DROP.INI as shipped and one drop file from the fixtures, then the load.
+    void LoadFixture(const std::string& variant, const std::string& fileName, const char* bbsType) {
+        CopySource("examples/DROP.INI");
+        CopySource("tests/config/fixtures/" + variant + "/" + fileName);
+        TextAssign(DoorState.BBSType, bbsType);
+        DoorState.Node = 1;
+        LoadDropFile();
+    }
+};
+
+TEST_F(DropFileTest, LinesAreKeptByNumberAndCutTo80) {
+    LoadLines("one\r\n" + std::string(100, 'x') + "\r\n\r\nfour\rfive\nsix");
+    EXPECT_EQ(DropLineCount(), 6);
+    EXPECT_EQ(Str(DropLine(1)), "one");
+    EXPECT_EQ(Str(DropLine(2)), std::string(80, 'x'));
+    EXPECT_EQ(Str(DropLine(3)), "");
+    EXPECT_EQ(Str(DropLine(4)), "four");
+    EXPECT_EQ(Str(DropLine(5)), "five");
+    EXPECT_EQ(Str(DropLine(6)), "six");
+    EXPECT_EQ(Str(DropLine(7)), "");
+    EXPECT_EQ(Str(DropLine(0)), "");
+    EXPECT_EQ(Str(DropLine(-1)), "");
+    EXPECT_EQ(Str(DropLine(32767)), "");
+}
+
+TEST_F(DropFileTest, LoadsOnceAndFreeGivesTheMemoryBack) {
+    std::size_t before = HeapMaxAvail();
+    LoadLines("a\nb\n");
+    WriteFile("OTHER.DAT", "z\n");
+    DropLoad(MakeText("OTHER.DAT"));
+    EXPECT_EQ(Str(DropLine(1)), "a");
+    DropFree();
+    EXPECT_EQ(HeapMaxAvail(), before);
+    EXPECT_EQ(DropLineCount(), 0);
+    EXPECT_EQ(Str(DropLine(1)), "");
+}
+
+struct LineValueCase {
+    const char* line;
+    std::int32_t asInt;
+    bool yes;
+    std::int32_t speed;
+};
+
+const LineValueCase kLineValueCases[] = {
+    {"28800", 28800, true, 28800},
+    {"0", 0, false, 0},
+    {"-1", 0, false, 0},
+    {"-5", -5, false, -5},
+    {"", 0, false, 0},
+    {"abc", 0, false, 0},
+    {"GR", 0, true, 0},
+    {"gr", 0, true, 0},
+    {"NG", 0, false, 0},
+    {"Y", 0, true, 0},
+    {"yes", 0, true, 0},
+    {"TRUE", 0, true, 0},
+    {"ON", 0, true, 0},
+    {"NO", 0, false, 0},
+    {"FALSE", 0, false, 0},
+    {"YES ", 0, false, 0},
+    {" 1", 1, true, 1},
+    {"1 ", 0, false, 1},
+    {"28800 BAUD,N,8,1", 0, false, 28800},
+    {"  9600 BAUD,N,8,1", 0, false, 9600},
+    {"0 BAUD,N,8,1", 0, false, 0},
+    {"BAUD 2400", 0, false, 0},
+    {"99999999999 BAUD", 0, false, 0},
+    {"$FF", 255, true, 255},
+};
+
+TEST_F(DropFileTest, LineValuesAsNumberYesNoAndSpeed) {
+    for (const auto& c : kLineValueCases) {
+        LoadLines(std::string(c.line) + "\r\n");
+        EXPECT_EQ(DropLineInt(1), c.asInt) << '"' << c.line << '"';
+        EXPECT_EQ(DropLineYesNo(1), c.yes) << '"' << c.line << '"';
+        EXPECT_EQ(DropLineSpeed(1), c.speed) << '"' << c.line << '"';
+    }
+}
+
+// What the door state must hold after a shipped format's fixture is loaded.
+struct FixtureCase {
+    const char* variant;
+    const char* file;
+    const char* bbsType;
+    const char* first;
+    const char* last;
+    const char* city;
+    std::int32_t baud;
+    std::int32_t locked;
+    int level;
+    int minutes;
+    int graphics;
+    int comPort;
+    int node;
+    bool local;
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"doorsys52-remote", "DOOR.SYS", "DOORSYS", "JOHN", "SMITH", "Portland, OR", 28800, 38400, 100, 45, 2, 2, 3, false},
+    {"doorsys52-local", "DOOR.SYS", "DOORSYS", "SARA", "LOCKE", "Local Console", 0, 0, 255, 90, 1, 0, 1, true},
+    {"doorsys31-remote", "DOOR.SYS", "DOORSYS", "MARY", "JONES", "Salem, OR", 2400, 19200, 50, 30, 1, 1, 2, false},
+    {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY", "JONES", "Salem, OR", 0, 0, 50, 30, 2, 0, 1, true},
+    {"dorinfo-remote", "DORINFO1.DEF", "DORINFO", "JOHN", "SMITH", "Portland, OR", 28800, 0, 100, 45, 2, 2, 1, false},
+    {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA", "LOCKE", "Local Console", 0, 0, 255, 90, 2, 0, 1, true},
+    {"door32-remote", "DOOR32.SYS", "DOOR32", "John", "Smith", "", 115200, 0, 100, 45, 2, 0, 3, true},
+    {"door32-local", "DOOR32.SYS", "DOOR32", "Sara", "Locke", "", 0, 0, 255, 90, 2, 0, 1, true},
+    {"sfdoors-remote", "SFDOORS.DAT", "SFDOORS", "JOHN", "SMITH", "Portland, OR", 28800, 0, 100, 45, 2, 2, 3, false},
+    {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA", "LOCKE", "Local Console", 0, 0, 255, 90, 2, 0, 1, true},
+};
+
+TEST_F(DropFileTest, EachShippedFormatFillsTheCallersDetails) {
+    for (const auto& c : kFixtureCases) {
+        Fresh();
+        LoadFixture(c.variant, c.file, c.bbsType);
+        SCOPED_TRACE(c.variant);
+        EXPECT_EQ(Str(DoorState.UserFirstName), c.first);
+        EXPECT_EQ(Str(DoorState.UserLastName), c.last);
+        EXPECT_EQ(Str(DoorState.CityState), c.city);
+        EXPECT_EQ(DoorState.BaudRate, c.baud);
+        EXPECT_EQ(DoorState.LockedBaud, c.locked);
+        EXPECT_EQ(DoorState.AccessLevel, c.level);
+        EXPECT_EQ(DoorState.MinutesLeft, c.minutes);
+        EXPECT_EQ(DoorState.GraphicsMode, c.graphics);
+        EXPECT_EQ(DoorState.ComPort, c.comPort);
+        EXPECT_EQ(DoorState.Node, c.node);
+        EXPECT_EQ(DoorState.LocalMode, c.local);
+    }
+}
+
+TEST_F(DropFileTest, DoorSysPortAsComTextOnlyForTheExactTypeName) {
+    // Lower case finds the section, but the port line is then read as a number.
+    LoadFixture("doorsys52-remote", "DOOR.SYS", "doorsys");
+    EXPECT_EQ(DoorState.ComPort, 0);
+    EXPECT_TRUE(DoorState.LocalMode);
+    EXPECT_EQ(Str(DoorState.UserFirstName), "JOHN");
+}
+
+struct ComTextCase {
+    const char* line;
+    int port;
+};
+
+const ComTextCase kComTextCases[] = {
+    {"COM2:", 2}, {"COM2", 2}, {"COM0:", 0}, {"COM12", 1}, {"com2", 255},
+    {"3", 3},     {"COM", 255}, {"COMX", 255}, {"", 255},   {"M4", 4},
+};
+
+TEST_F(DropFileTest, ComTextTakesTheOneCharacterAfterTheFirstCapitalM) {
+    for (const auto& c : kComTextCases) {
+        Fresh();
+        WriteFile("DROP.INI", "[DOORSYS]\nComPort=1\nBaudRate=2\n");
+        WriteFile("DOOR.SYS", std::string(c.line) + "\r\n2400\r\n");
+        LoadDropFile();
+        EXPECT_EQ(DoorState.ComPort, c.port) << '"' << c.line << '"';
+        // A port read as 255 does not force local mode.
+        EXPECT_EQ(DoorState.LocalMode, c.port == 0) << '"' << c.line << '"';
+    }
+}
+
+TEST_F(DropFileTest, FullNameLineIsSplitAtItsFirstBlank) {
+    struct {
+        const char* line;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"JOHN SMITH", "JOHN", "SMITH"},
+        {"JOHN", "", "JOHN"},
+        {"JOHN  SMITH", "JOHN", " SMITH"},
+        {"JOHN Q PUBLIC", "JOHN", "Q PUBLIC"},
+        // Cut to 30 before the split: the last name loses its end.
+        {"ABCDEFGHIJKLMNOPQRSTUVWX YZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWX", "YZ012"},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        WriteFile("DROP.INI", "[DOORSYS]\nFirstName=1\nLastName=1\n");
+        WriteFile("DOOR.SYS", std::string(c.line) + "\r\n");
+        LoadDropFile();
+        EXPECT_EQ(Str(DoorState.UserFirstName), c.first) << c.line;
+        EXPECT_EQ(Str(DoorState.UserLastName), c.last) << c.line;
+    }
+}
+
+TEST_F(DropFileTest, NamesLongerThanTheFieldAreCut) {
+    WriteFile("DROP.INI", "[DORINFO]\nDosName=DORINFO1.DEF\nFirstName=1\nLastName=2\n");
+    WriteFile("DORINFO1.DEF", std::string(40, 'F') + "\r\n" + std::string(30, 'L') + "\r\n");
+    TextAssign(DoorState.BBSType, "DORINFO");
+    LoadDropFile();
+    EXPECT_EQ(Str(DoorState.UserFirstName), std::string(30, 'F'));
+    EXPECT_EQ(Str(DoorState.UserLastName), std::string(30, 'L'));
+}
+
+TEST_F(DropFileTest, CommandLineAndControlValuesThatAreSetStay) {
+    DoorState.LockedBaud = 9600;
+    DoorState.ComPort = 4;
+    LoadFixture("doorsys52-remote", "DOOR.SYS", "DOORSYS");
+    EXPECT_EQ(DoorState.LockedBaud, 9600);
+    EXPECT_EQ(DoorState.ComPort, 4);
+}
+
+TEST_F(DropFileTest, DropFileIsJoinedToItsNameWithoutASeparator) {
+    std::filesystem::create_directories(dir_ / "BBS");
+    WriteFile("DROP.INI", "[DOORSYS]\nBaudRate=1\n");
+    WriteFile("BBSDOOR.SYS", "1200\r\n");
+    WriteFile("BBS/DOOR.SYS", "2400\r\n");
+    TextAssign(DoorState.DropFile, "BBS");
+    LoadDropFile();
+    EXPECT_EQ(DoorState.BaudRate, 1200);
+    DropFree();
+    TextAssign(DoorState.DropFile, "BBS\\");
+    LoadDropFile();
+    EXPECT_EQ(DoorState.BaudRate, 2400);
+}
+
+TEST_F(DropFileTest, NoDefinitionsReadLineZeroForEveryField) {
+    CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+    LoadDropFile();
+    EXPECT_EQ(Str(DoorState.BBSType), "DOORSYS");
+    EXPECT_EQ(DropLineCount(), 52);  // the file is still read
+    EXPECT_EQ(Str(DoorState.UserFirstName), "");
+    EXPECT_EQ(DoorState.BaudRate, 0);
+    EXPECT_EQ(DoorState.MinutesLeft, 0);
+    EXPECT_EQ(DoorState.ComPort, 255);
+    EXPECT_EQ(DoorState.GraphicsMode, 1);
+    EXPECT_TRUE(DoorState.LocalMode);
+}
+
+TEST_F(DropFileTest, NodeLineCountsOnlyWithoutSlashN) {
+    CopySource("examples/DROP.INI");
+    CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+    CommandLine.NodeGiven = true;
+    DoorState.Node = 1;
+    LoadDropFile();
+    EXPECT_EQ(DoorState.Node, 1);
+}
+
+TEST_F(DropFileTest, ForcedModeHoldsOnlyWhenTheDoorRunsLocal) {
+    CopySource("examples/DROP.INI");
+    CommandLine.ForcedGraphics = kRipGraphics;
+    CopySource("tests/config/fixtures/doorsys52-local/DOOR.SYS");
+    LoadDropFile();
+    EXPECT_EQ(DoorState.GraphicsMode, kRipGraphics);
+    DropFree();
+    CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+    DoorState.LocalMode = false;
+    DoorState.ComPort = 0;
+    LoadDropFile();
+    EXPECT_FALSE(DoorState.LocalMode);
+    EXPECT_EQ(DoorState.GraphicsMode, kAnsiGraphics);
+    // /L makes even a caller's drop file local, and the forced mode holds.
+    DropFree();
+    DoorState.LocalMode = true;
+    LoadDropFile();
+    EXPECT_EQ(DoorState.GraphicsMode, kRipGraphics);
+}
+
+TEST_F(DropFileTest, TooLargeForTheHeapKeepsTheLinesThatFit) {
+    std::string file;
+    for (int i = 1; i <= 2000; ++i) file += "line " + std::to_string(i) + "\r\n";
+    WriteFile("DROP.DAT", file);
+    HeapReset(4096);
+    DropLoad(MakeText("DROP.DAT"));
+    int kept = DropLineCount();
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 2000);
+    EXPECT_EQ(Str(DropLine(1)), "line 1");
+    EXPECT_EQ(Str(DropLine(static_cast<std::int16_t>(kept))), "line " + std::to_string(kept));
+    EXPECT_EQ(Str(DropLine(static_cast<std::int16_t>(kept + 1))), "");
+}
+
+}  // namespace
