@@ -3,10 +3,12 @@
 //
 // Input: byte 0 chooses the start window (bit 7: the status line's rows 1-24)
 // and how many split sizes follow (low three bits, plus one); those bytes are
-// the string lengths, used in turn, for the rest of the input.
+// the string lengths, used in turn, for the rest of the input. The same bytes
+// fed one by one through the parser must leave the same screen.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/console_host.h"
 #include "terminal/ansi_state.h"
@@ -30,6 +32,16 @@ void CheckModel() {
     Check("sequence within its bound", SequenceBuffer.length <= kSequenceMax);
 }
 
+// The screen and cursor of two runs are the same.
+bool SameScreen(const ConsoleModel& a, const ConsoleModel& b) {
+    return std::memcmp(a.chars, b.chars, sizeof a.chars) == 0 && std::memcmp(a.attrs, b.attrs, sizeof a.attrs) == 0 &&
+           a.column == b.column && a.row == b.row && a.left == b.left && a.top == b.top && a.right == b.right &&
+           a.bottom == b.bottom && a.fore == b.fore && a.back == b.back && a.blink == b.blink;
+}
+
+// A bell would sleep 75 ms; an ordinary glyph takes the same path through the parser.
+char Byte(std::uint8_t b) { return b == 7 ? 1 : static_cast<char>(b); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,14 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t turn = 0; at < size; ++turn) {
         std::size_t want = sizes[turn % splits] % 255 + 1;
         String piece;
-        for (; at < size && piece.length < want; ++at) {
-            // A bell would sleep 75 ms; an ordinary glyph takes the same path
-            // through the parser.
-            char ch = data[at] == 7 ? 1 : static_cast<char>(data[at]);
-            TextAppendChar(piece, ch);
-        }
+        for (; at < size && piece.length < want; ++at) TextAppendChar(piece, Byte(data[at]));
         LocalAnsiWrite(piece);
         CheckModel();
     }
+
+    static ConsoleModel split;
+    split = gConsole;
+    ConsoleModelReset();
+    AnsiReset();
+    if (data[0] & 0x80) ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows - 1);
+    for (at = 1 + splits; at < size; ++at) AnsiFeedChar(Byte(data[at]));
+    Check("split writes and single characters agree", SameScreen(split, gConsole));
     return 0;
 }

@@ -174,6 +174,12 @@ TEST_F(LocalAnsiTest, AnyChunkingRendersTheSame) {
         EXPECT_EQ(whole.column, gConsole.column);
         EXPECT_EQ(whole.row, gConsole.row);
     }
+    // The parser alone, a character at a time, without glyph runs.
+    ConsoleModelReset();
+    AnsiReset();
+    for (char ch : art) AnsiFeedChar(ch);
+    EXPECT_EQ(std::memcmp(whole.chars, gConsole.chars, sizeof whole.chars), 0);
+    EXPECT_EQ(std::memcmp(whole.attrs, gConsole.attrs, sizeof whole.attrs), 0);
 }
 
 // Fills the screen with a letter per row, in light grey on blue.
