@@ -1,0 +1,106 @@
+// The real test door started as a BBS or a sysop would: the help screen, the
+// local logon, and a drop file of each shipped format.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tmux_harness.h"
+
+namespace {
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class ConfigRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = MakeScratchDir();
+        Copy("examples/DROP.INI", "DROP.INI");
+    }
+    void TearDown() override {
+        StopDoor(run_);
+        std::filesystem::remove_all(dir_);
+    }
+    void Copy(const std::string& from, const std::string& as) {
+        std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / from, std::filesystem::path(dir_) / as,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::string Row(int row) { return TrimRight(CaptureScreen(run_)[static_cast<std::size_t>(row - 1)]); }
+
+    std::string dir_;
+    DoorRun run_;
+};
+
+const char* const kHelpScreen[] = {
+    "Sample Door Command Line Parameters",
+    "",
+    "",
+    "/A             {Force ANSI Graphics Local Only}",
+    "/R             {Force RIP Graphics  Local Only}",
+    "/M             {Force MAX Graphics  Local Only}",
+    "/B<Lockedbaud> {Set the Locked BaudRate}",
+    "/C<comport>    {Set the ComPort}",
+    "/I<irq>        {Set the IRQ}",
+    "/F             {Set Comm Routines to Fossil}",
+    "/D<BBSType>    {Taken From DROPFILE.INI Headers}",
+    "/L             {Set to Local Login - Will Use DropFile if Found}",
+    "/N<Node>       {Set the Node Number}",
+    "/P<DropFile>   {Set the DropFile Path}",
+    "/K<CTLFile>    {Set the Control File}",
+    "/?             {Show this Screen}",
+};
+
+TEST_F(ConfigRun, HelpScreenThenExitCodeZero) {
+    run_ = StartDoor(dir_, {"/?"});
+    EXPECT_EQ(WaitForExit(run_), 0);
+    ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
+    for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
+    EXPECT_TRUE(TerminalRestored(run_));
+}
+
+TEST_F(ConfigRun, NoDropFileShowsTheLocalLogon) {
+    run_ = StartDoor(dir_, {});
+    ASSERT_TRUE(WaitForText(run_, "Local Logon")) << ScreenText(run_);
+    std::string edge;
+    for (int i = 0; i < 31; ++i) edge += "\u2500";
+    EXPECT_EQ(Row(2), "\u250C" + edge + "\u2510");
+    EXPECT_EQ(Row(3), "\u2502          Local Logon          \u2502");
+    EXPECT_EQ(Row(4), "\u2514" + edge + "\u2518");
+    EXPECT_EQ(Row(6), "Please enter your name below (or leave blank for Orlo Sysop):");
+    EXPECT_EQ(Row(7), ">");
+    SendKeys(run_, "Enter");
+    ASSERT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
+    EXPECT_EQ(Row(25).substr(0, 10), "Orlo Sysop");
+}
+
+struct Format {
+    const char* variant;
+    const char* file;
+    const char* type;
+    const char* name;
+};
+
+const Format kFormats[] = {
+    {"doorsys52-local", "DOOR.SYS", "DOORSYS", "SARA LOCKE"},
+    {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY JONES"},
+    {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA LOCKE"},
+    {"door32-local", "DOOR32.SYS", "DOOR32", "Sara Locke"},
+    {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA LOCKE"},
+};
+
+TEST_F(ConfigRun, EachShippedFormatPutsTheCallerOnTheStatusLine) {
+    for (const auto& f : kFormats) {
+        Copy(std::string("tests/config/fixtures/") + f.variant + "/" + f.file, f.file);
+        run_ = StartDoor(dir_, {std::string("/D") + f.type});
+        EXPECT_TRUE(WaitForText(run_, "Type a String!: ")) << f.variant << "\n" << ScreenText(run_);
+        EXPECT_EQ(Row(25).substr(0, std::string(f.name).size()), f.name) << f.variant;
+        StopDoor(run_);
+        std::filesystem::remove(std::filesystem::path(dir_) / f.file);
+    }
+}
+
+}  // namespace
