@@ -7,10 +7,10 @@
 ; appears twice, the line further down wins. A setting left out keeps the
 ; value from the command line, or the default named below.
 
-; The drop file's directory with its closing separator (C:\BBS\NODE1\ or
-; /bbs/node1/: a backslash works as a slash); the file's
-; name comes from DROP.INI. Left out here so that the door looks in the
-; current directory, finds no drop file and logs the sysop on locally.
+; The drop file's directory with its closing separator, C:\BBS\NODE1\ or
+; /bbs/node1/ (a backslash works as a slash); the file's name comes from
+; DROP.INI. Left out here, so the door looks in the current directory, finds
+; no drop file and logs the sysop on locally.
 ;DropFile C:\BBS\NODE1\
 
 ; The section of DROP.INI that describes the drop file: DOORSYS, DORINFO,
