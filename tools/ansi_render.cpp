@@ -13,8 +13,8 @@
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
+#include "platform/host/cp437.h"
 #include "terminal/local_ansi.h"
-#include "tools/cp437_glyphs.h"
 
 namespace {
 
@@ -60,25 +60,11 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-// Appends one code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The screen as text: glyph lines, optionally attribute lines, the cursor.
 std::string Dump(bool attributes) {
     std::string out;
     for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) AppendUtf8(out, kCp437Glyphs[gConsole.chars[r][c]]);
+        for (int c = 0; c < kScreenColumns; ++c) out += Cp437ToUtf8(gConsole.chars[r][c]);
         out += '\n';
     }
     if (attributes) {
