@@ -19,6 +19,7 @@ void ConsoleHostStart() {
     const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
     ConsoleModelReset();
     gTerminal = std::strcmp(chosen, "terminal") == 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalOpen();
+    if (!gTerminal) TerminalStartHeadless();
     ConsoleHostFlush();
 }
 
@@ -47,6 +48,7 @@ bool ConsoleHostWaitInput(int milliseconds) {
     if (fd < 0) {
         // Nothing can arrive; an unbounded wait still sleeps in bounded steps.
         usleep(static_cast<useconds_t>((timeout < 0 ? 250 : timeout) * 1000));
+        TerminalTakeInput();  // a pending ESC may have expired
         return false;
     }
     pollfd p{fd, POLLIN, 0};

@@ -2,6 +2,7 @@
 // elsewhere, batched.
 #include "platform/host/console_host.h"
 #include "platform/host/idle.h"
+#include "platform/host/key_decoder.h"
 #include "platform/host/terminal.h"
 
 #include <chrono>
@@ -73,6 +74,7 @@ void ConsoleModelReset() {
     gConsole.dirty = true;
     gKeyHead = 0;
     gKeyCount = 0;
+    KeyDecoderReset();
 }
 
 void ConsoleSetWindow(int left, int top, int right, int bottom) {

@@ -6,6 +6,12 @@
 
 // Takes over the terminal on stdin/stdout; false when there is none to take.
 bool TerminalOpen();
+// The console stays headless: keys come from stdin when it is a pipe or a
+// regular file, and SIGINT, SIGTERM and SIGHUP still end the door with 0.
+void TerminalStartHeadless();
+// Reads local keys from 'fd' while no terminal is open, when it is a pipe
+// or a regular file; -1 (or any other kind of descriptor) reads none.
+void TerminalReadInputFrom(int fd);
 // Draws the cells that changed since the last drawing, in one write.
 void TerminalDraw(const ConsoleModel& model);
 void TerminalBell();

@@ -1,5 +1,6 @@
 #include "support/tmux_harness.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,13 +36,59 @@ std::string Run(const std::string& command) {
     return out;
 }
 
-std::string Tmux(const DoorRun& run) { return "tmux -u -L " + run.socket + " -f /dev/null "; }
+// The run's own server, started with the run's own configuration.
+std::string Tmux(const DoorRun& run) { return "tmux -u -L " + run.socket + " -f " + Quote(run.dir + "/tmux.conf") + " "; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The glyphs tmux draws for the cells of the terminal's line-drawing set.
+const char* LineDrawingGlyph(char letter) {
+    static const struct {
+        char letter;
+        const char* glyph;
+    } kGlyphs[] = {
+        {'j', "\u2518"}, {'k', "\u2510"}, {'l', "\u250C"}, {'m', "\u2514"}, {'n', "\u253C"}, {'q', "\u2500"},
+        {'t', "\u251C"}, {'u', "\u2524"}, {'v', "\u2534"}, {'w', "\u252C"}, {'x', "\u2502"}, {'a', "\u2592"},
+        {'h', "\u2592"}, {'0', "\u2588"}, {'`', "\u25C6"}, {'f', "\u00B0"}, {'g', "\u00B1"}, {'y', "\u2264"},
+        {'z', "\u2265"}, {'{', "\u03C0"}, {'}', "\u00A3"}, {'~', "\u00B7"}, {',', "\u2190"}, {'+', "\u2192"},
+        {'-', "\u2191"}, {'.', "\u2193"},
+    };
+    for (const auto& g : kGlyphs)
+        if (g.letter == letter) return g.glyph;
+    return nullptr;
+}
+
+// A captured row without its colour sequences, the cells drawn from the
+// line-drawing set (between SO and SI) as the glyphs the sysop sees.
+std::string PlainRow(const std::string& raw) {
+    std::string out;
+    bool lineDrawing = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\033') {
+            // CSI: parameters up to the final byte; any other escape: one more byte.
+            if (i + 1 < raw.size() && raw[i + 1] == '[') {
+                i += 2;
+                while (i < raw.size() && (raw[i] < 0x40 || raw[i] > 0x7E)) ++i;
+            } else {
+                ++i;
+            }
+        } else if (c == '\016') {
+            lineDrawing = true;
+        } else if (c == '\017') {
+            lineDrawing = false;
+        } else if (lineDrawing && LineDrawingGlyph(c) != nullptr) {
+            out += LineDrawingGlyph(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -60,7 +107,8 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
     run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
     run.exitFile = run.dir + "/exit";
-    std::string command = "cd " + Quote(workDir) + " && env";
+    // A UTF-8 locale unless the test gives another.
+    std::string command = "cd " + Quote(workDir) + " && env LC_ALL=C.UTF-8";
     for (const auto& e : env) command += " " + Quote(e);
     command += " " + Quote(DOORKIT_TESTDOOR);
     for (const auto& a : args) command += " " + Quote(a);
@@ -75,10 +123,26 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
            << "mv " << Quote(run.exitFile + ".tmp") << " " << Quote(run.exitFile) << "\n"
            << "exec sleep 600\n";
     script.close();
+    // Set before the door starts: its last screen stays in the pane when it
+    // leaves, instead of the alternate screen being dropped.
+    std::ofstream conf(run.dir + "/tmux.conf");
+    conf << "set-window-option -g alternate-screen off\n";
+    conf.close();
     Run(Tmux(run) + "new-session -d -x 80 -y 25 -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
-    // The door's last screen stays in the pane when it leaves.
-    Run(Tmux(run) + "set-option -g alternate-screen off 2>&1");
     return run;
+}
+
+std::vector<std::string> CaptureScreen(const DoorRun& run) {
+    // -N keeps the blanks at a row's end, so a prompt's trailing space is
+    // seen; -e keeps the marks of line-drawing cells, which are stored as
+    // their letters.
+    std::string out = Run(Tmux(run) + "capture-pane -e -N -p -t door 2>/dev/null");
+    std::vector<std::string> rows;
+    std::stringstream ss(out);
+    std::string line;
+    while (std::getline(ss, line)) rows.push_back(PlainRow(line));
+    rows.resize(25);
+    return rows;
 }
 
 void SendKeys(const DoorRun& run, const std::string& keys) {
@@ -86,17 +150,7 @@ void SendKeys(const DoorRun& run, const std::string& keys) {
 }
 
 void TypeText(const DoorRun& run, const std::string& text) {
-    Run(Tmux(run) + "send-keys -t door -l " + Quote(text) + " 2>&1");
-}
-
-std::vector<std::string> CaptureScreen(const DoorRun& run) {
-    std::string out = Run(Tmux(run) + "capture-pane -p -t door 2>/dev/null");
-    std::vector<std::string> rows;
-    std::stringstream ss(out);
-    std::string line;
-    while (std::getline(ss, line)) rows.push_back(line);
-    rows.resize(25);
-    return rows;
+    Run(Tmux(run) + "send-keys -t door -l -- " + Quote(text) + " 2>&1");
 }
 
 std::string ScreenText(const DoorRun& run) {
@@ -121,6 +175,30 @@ int WaitForExit(const DoorRun& run, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     } while (std::chrono::steady_clock::now() < end);
     return -1;
+}
+
+int DoorPid(const DoorRun& run) {
+    // The door is the one child of the pane's shell.
+    int shell = std::atoi(Run(Tmux(run) + "display-message -p -t door '#{pane_pid}' 2>/dev/null").c_str());
+    if (shell <= 0) return -1;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = ReadFile(e.path().string() + "/stat");
+        // pid (comm) state ppid ...: the command name may hold blanks.
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == shell)
+            return std::atoi(name.c_str());
+    }
+    return -1;
+}
+
+bool SignalDoor(const DoorRun& run, int signal) {
+    int pid = DoorPid(run);
+    return pid > 0 && kill(pid, signal) == 0;
 }
 
 bool TerminalRestored(const DoorRun& run) {

@@ -18,13 +18,17 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
 void SendKeys(const DoorRun& run, const std::string& keys);
 // Characters as they stand.
 void TypeText(const DoorRun& run, const std::string& text);
-// The 25 rows of the pane, as UTF-8.
+// The 25 rows of the pane, as UTF-8, blanks at the end of a row kept.
 std::vector<std::string> CaptureScreen(const DoorRun& run);
 std::string ScreenText(const DoorRun& run);
 // Waits until the pane shows 'text'; false after 'timeoutMs'.
 bool WaitForText(const DoorRun& run, const std::string& text, int timeoutMs = 5000);
 // The door's exit code, or -1 when it has not ended within 'timeoutMs'.
 int WaitForExit(const DoorRun& run, int timeoutMs = 5000);
+// The door's process id, -1 when it is not running.
+int DoorPid(const DoorRun& run);
+// Sends 'signal' to the door; false when it is not running.
+bool SignalDoor(const DoorRun& run, int signal);
 // True when the terminal's settings after the door equal those before it.
 bool TerminalRestored(const DoorRun& run);
 void StopDoor(DoorRun& run);

@@ -1,0 +1,32 @@
+// Turns the bytes a terminal sends into PC keys on the console's key queue:
+// characters of the PC character set, Enter 13, Backspace 8, Esc 27, and
+// 0 then the scan code for function, cursor and editing keys.
+#pragma once
+
+#include <cstdint>
+
+// How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+constexpr int kEscapeDelayMs = 25;
+// The longest key sequence the decoder knows; longer ones are skipped unread.
+constexpr int kKeySequenceMax = 15;
+
+// Forgets a half-read sequence or character; learned sequences stay.
+void KeyDecoderReset();
+// Whether bytes from 128 up are UTF-8 (the default) or each one character
+// of the locale's own character set.
+void KeyDecoderSetUtf8(bool utf8);
+// Adds a sequence the current terminal sends for the key with 'scanCode';
+// one that does not start with ESC, or is too long, is ignored.
+void KeyDecoderLearn(const char* sequence, std::uint8_t scanCode);
+// Forgets every learned sequence.
+void KeyDecoderForgetLearned();
+// Decodes bytes that arrived at 'nowMs' into the key queue.
+void KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs);
+// Ends a pending sequence whose delay has run out at 'nowMs': a lone ESC is
+// the Esc key, the start of a longer sequence is dropped.
+void KeyDecoderExpire(std::int64_t nowMs);
+// Milliseconds from 'nowMs' until the pending sequence expires; -1 when
+// nothing is pending.
+int KeyDecoderDelayMs(std::int64_t nowMs);
+// The monotonic clock the decoder's times are read on, in milliseconds.
+std::int64_t KeyDecoderNowMs();

@@ -1,0 +1,94 @@
+// The sysop's terminal with the real test door: the screen drawn in the
+// pane, the PC line characters as their glyphs, the terminal put back on a
+// signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tmux_harness.h"
+
+namespace {
+
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = MakeScratchDir();
+        for (const char* f : {"DOOR.CTL", "DROP.INI"})
+            std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
+                                       std::filesystem::path(dir_) / f);
+    }
+    void TearDown() override {
+        StopDoor(run_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Starts the door, logs on and waits for the first prompt.
+    void StartAtPrompt(const std::vector<std::string>& env = {}) {
+        run_ = StartDoor(dir_, {}, env);
+        ASSERT_TRUE(WaitForText(run_, "Please enter your name")) << ScreenText(run_);
+        TypeText(run_, "John Smith");
+        SendKeys(run_, "Enter");
+        ASSERT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
+    }
+
+    std::string dir_;
+    DoorRun run_;
+};
+
+TEST_F(TerminalRun, TitleAndStatusLineInThePane) {
+    StartAtPrompt();
+    std::vector<std::string> rows = CaptureScreen(run_);
+    EXPECT_NE(ScreenText(run_).find("Zentrel/3 Test Door"), std::string::npos) << ScreenText(run_);
+    EXPECT_EQ(rows[24].substr(0, 10), "John Smith") << rows[24];
+}
+
+TEST_F(TerminalRun, LineCharactersShowAsTheirGlyphsInAnyLocale) {
+    // In a locale without UTF-8 the lines come from the terminal's own
+    // line-drawing set; either way the pane holds the Unicode line.
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+        StartAtPrompt({locale});
+        SendKeys(run_, "F1");
+        EXPECT_TRUE(WaitForText(run_, "F2=Chat \u2502 F3=Chat Window \u2502")) << locale << "\n" << ScreenText(run_);
+        EXPECT_TRUE(WaitForText(run_, "\u250C\u2500\u2500")) << locale << "\n" << ScreenText(run_);
+        EXPECT_EQ(ScreenText(run_).find('?'), std::string::npos) << locale << "\n" << ScreenText(run_);
+        StopDoor(run_);
+    }
+}
+
+TEST_F(TerminalRun, SignalsEndTheDoorWithZeroAndTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        StartAtPrompt();
+        ASSERT_TRUE(SignalDoor(run_, sig)) << sig;
+        EXPECT_EQ(WaitForExit(run_), 0) << sig;
+        EXPECT_TRUE(TerminalRestored(run_)) << sig;
+        StopDoor(run_);
+    }
+}
+
+TEST_F(TerminalRun, KeysFromTheTerminalReachTheDoor) {
+    StartAtPrompt();
+    // Cursor and editing keys add nothing to a line; "é" is the PC's 130,
+    // shown again as "é".
+    TypeText(run_, "cafe");
+    SendKeys(run_, "Left Home End Delete F5 PageUp Insert");
+    SendKeys(run_, "Enter");
+    EXPECT_TRUE(WaitForText(run_, "You typed: cafe")) << ScreenText(run_);
+    ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
+    TypeText(run_, "\u00e9");
+    EXPECT_TRUE(WaitForText(run_, "You pressed: \u00e9")) << ScreenText(run_);
+}
+
+TEST_F(TerminalRun, ControlCIsAKeyNotAnEnd) {
+    StartAtPrompt();
+    SendKeys(run_, "C-c");
+    TypeText(run_, "x");
+    SendKeys(run_, "Enter");
+    EXPECT_TRUE(WaitForText(run_, "You typed: x")) << ScreenText(run_);
+    EXPECT_EQ(WaitForExit(run_, 100), -1);
+}
+
+}  // namespace
