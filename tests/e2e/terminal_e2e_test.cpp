@@ -69,6 +69,25 @@ TEST_F(TerminalRun, SignalsEndTheDoorWithZeroAndTheTerminalBack) {
     }
 }
 
+TEST_F(TerminalRun, ASmallerTerminalShowsWhatFitsAndTheFullScreenComesBack) {
+    StartAtPrompt();
+    ResizePane(run_, 40, 10);
+    // The top-left 40x10 of the screen, cut at the edge rather than wrapped.
+    EXPECT_TRUE(WaitForText(run_, "Please enter your name below (or leave b\n")) << ScreenText(run_);
+    EXPECT_EQ(ScreenText(run_).find("lank for Orlo"), std::string::npos) << ScreenText(run_);
+    // The door goes on below what can be seen.
+    TypeText(run_, "small");
+    SendKeys(run_, "Enter");
+    ResizePane(run_, 80, 25);
+    // Redrawn whole: the text right of column 40, the rows below 10.
+    EXPECT_TRUE(WaitForText(run_, "(or leave blank for Orlo Sysop):")) << ScreenText(run_);
+    EXPECT_TRUE(WaitForText(run_, "You typed: small")) << ScreenText(run_);
+    EXPECT_TRUE(WaitForText(run_, "Sample Door Node: 1")) << ScreenText(run_);
+    ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
+    TypeText(run_, "k");
+    EXPECT_TRUE(WaitForText(run_, "You pressed: k")) << ScreenText(run_);
+}
+
 TEST_F(TerminalRun, KeysFromTheTerminalReachTheDoor) {
     StartAtPrompt();
     // Cursor and editing keys add nothing to a line; "é" is the PC's 130,

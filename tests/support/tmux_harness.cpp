@@ -145,6 +145,10 @@ std::vector<std::string> CaptureScreen(const DoorRun& run) {
     return rows;
 }
 
+void ResizePane(const DoorRun& run, int columns, int rows) {
+    Run(Tmux(run) + "resize-window -t door -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " 2>&1");
+}
+
 void SendKeys(const DoorRun& run, const std::string& keys) {
     Run(Tmux(run) + "send-keys -t door " + keys + " 2>&1");
 }

@@ -18,6 +18,8 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
 void SendKeys(const DoorRun& run, const std::string& keys);
 // Characters as they stand.
 void TypeText(const DoorRun& run, const std::string& text);
+// Makes the pane 'columns' by 'rows' (the door sees a SIGWINCH).
+void ResizePane(const DoorRun& run, int columns, int rows);
 // The 25 rows of the pane, as UTF-8, blanks at the end of a row kept.
 std::vector<std::string> CaptureScreen(const DoorRun& run);
 std::string ScreenText(const DoorRun& run);
