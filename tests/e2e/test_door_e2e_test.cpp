@@ -114,7 +114,9 @@ TEST_F(TestDoorRun, TimeLimitEndsTheDoorAtTheNextStatusUpdate) {
     EXPECT_TRUE(WaitForText(run_, "-1:")) << Row(25);
     EXPECT_EQ(WaitForExit(run_, 300), -1);
     SendKeys(run_, "F8");
-    EXPECT_TRUE(WaitForText(run_, "(*** Time limit exceeded ***)")) << ScreenText(run_);
+    // Shown where the status line left the cursor, on row 25 of the whole
+    // screen, so the message wraps and scrolls.
+    EXPECT_TRUE(WaitForText(run_, "(*** Time limit exceeded")) << ScreenText(run_);
     EXPECT_EQ(WaitForExit(run_), 0);
 }
 

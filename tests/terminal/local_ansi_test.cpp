@@ -98,6 +98,9 @@ constexpr EmulatorCase kEmulatorCases[] = {
     {"OtherControlsAreGlyphs", 0, 0, {"\x01\x1a"}, 1, 1, "\x01\x1a", 0x07, 3, 1},
 };
 
+// Named by its case, so test listings stay readable.
+void PrintTo(const EmulatorCase& c, std::ostream* os) { *os << c.name; }
+
 class EmulatorCaseTest : public LocalAnsiTest, public ::testing::WithParamInterface<EmulatorCase> {};
 
 TEST_P(EmulatorCaseTest, LeavesCellsAndCursor) {
