@@ -5,11 +5,13 @@
 #include "platform/host/terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <vector>
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_decoder.h"
@@ -51,7 +54,8 @@ constexpr int kTerminalReads = 16;
 
 struct Terminal {
     bool open;
-    int outFd;
+    int outFd = -1;      // the terminal, on a descriptor of its own
+    int captureFd = -1;  // a memory file that takes one drawing's output
     termios saved;
     Glyph glyphs[256];
     CellStyle styles[256];
@@ -257,6 +261,39 @@ void DrawCell(int row, int column, std::uint8_t ch, std::uint8_t attr) {
     mvadd_wch(row, column, &cell);
 }
 
+// Writes all of 'bytes' to the terminal.
+void WriteAll(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = write(gTerm.outFd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+// Sends what changed as one write: ncurses flushes about every row, so its
+// output goes to a memory file that is then copied to the terminal whole.
+void UpdateInOneWrite() {
+    if (gTerm.captureFd < 0 || dup2(gTerm.captureFd, STDOUT_FILENO) < 0) {
+        doupdate();
+        return;
+    }
+    doupdate();
+    dup2(gTerm.outFd, STDOUT_FILENO);
+    off_t size = lseek(gTerm.captureFd, 0, SEEK_CUR);
+    static std::vector<char> batch;
+    if (size > 0) {
+        batch.resize(static_cast<std::size_t>(size));
+        ssize_t n = pread(gTerm.captureFd, batch.data(), batch.size(), 0);
+        if (n > 0) WriteAll(batch.data(), static_cast<std::size_t>(n));
+    }
+    if (ftruncate(gTerm.captureFd, 0) != 0 || lseek(gTerm.captureFd, 0, SEEK_SET) != 0) {
+        close(gTerm.captureFd);  // drawing goes straight to the terminal from now on
+        gTerm.captureFd = -1;
+    }
+}
+
 // Takes in a new terminal size and draws everything again.
 void Resize() {
     winsize ws{};
@@ -304,19 +341,27 @@ bool TerminalOpen() {
         std::setlocale(LC_NUMERIC, "C");
         localeSet = true;
     }
-    gTerm.outFd = STDOUT_FILENO;
-    if (tcgetattr(gTerm.outFd, &gTerm.saved) != 0) return false;
+    if (tcgetattr(STDOUT_FILENO, &gTerm.saved) != 0) return false;
+    gTerm.outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (gTerm.outFd < 0) return false;
     gMainThread = pthread_self();
     CatchTerminalSignals();
     SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (screen == nullptr) return false;
+    if (screen == nullptr) {
+        close(gTerm.outFd);
+        gTerm.outFd = -1;
+        return false;
+    }
     if (!Usable(tigetstr("cup"))) {
         // A terminal that cannot place the cursor cannot show the screen.
         endwin();
         delscreen(screen);
         tcsetattr(gTerm.outFd, TCSADRAIN, &gTerm.saved);
+        close(gTerm.outFd);
+        gTerm.outFd = -1;
         return false;
     }
+    gTerm.captureFd = memfd_create("screen", MFD_CLOEXEC);
     raw();
     noecho();
     nonl();
@@ -376,7 +421,7 @@ void TerminalDraw(const ConsoleModel& model) {
     int row = model.row - 1, column = model.column - 1;
     if (height > 0 && width > 0) move(row < height ? row : height - 1, column < width ? column : width - 1);
     wnoutrefresh(stdscr);
-    doupdate();
+    UpdateInOneWrite();
 }
 
 void TerminalBell() {
@@ -389,6 +434,10 @@ void TerminalClose() {
     gTerm.open = false;
     endwin();
     tcsetattr(gTerm.outFd, TCSADRAIN, &gTerm.saved);
+    for (int* fd : {&gTerm.outFd, &gTerm.captureFd}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
     gTerm.inputFd = -1;
 }
 

@@ -15,7 +15,8 @@ void TerminalReadInputFrom(int fd);
 // Draws the cells that changed since the last drawing, in one write.
 void TerminalDraw(const ConsoleModel& model);
 void TerminalBell();
-// Puts the terminal back as it was; safe to call twice and from a signal.
+// Puts the terminal back as it was; safe to call twice. (Signals put it back
+// by a way of their own that is safe in a handler.)
 void TerminalClose();
 // The descriptor local keys arrive on, -1 for none.
 int TerminalInputFd();
