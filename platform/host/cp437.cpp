@@ -90,6 +90,7 @@ constexpr ByteToLetter kAcsLetters[] = {
     {0x18, '-'}, {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'},    // arrows up and down
 };
 
+// The letters above as one entry per PC character, 0 where there is none.
 constexpr std::array<char, 256> MakeAcsTable() {
     std::array<char, 256> t{};
     for (ByteToLetter e : kAcsLetters) t[e.byte] = e.letter;

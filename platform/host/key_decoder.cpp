@@ -23,6 +23,7 @@ constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3
 constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
                        kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 
+// A table row for a key without a character, and one for a character.
 constexpr KeySequence Scan(const char* bytes, std::uint8_t code) { return {bytes, code, KeyKind::Scan}; }
 constexpr KeySequence Char(const char* bytes, std::uint8_t code) { return {bytes, code, KeyKind::Char}; }
 
@@ -81,9 +82,10 @@ Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, false, false, 0, true};
 LearnedKey gLearned[kLearnedMax];
 int gLearnedCount = 0;
 
-// The text of a table entry matches the pending sequence in full or in part.
+// How far a table entry matches the pending sequence.
 enum class Match { None, Prefix, Full };
 
+// Compares a table entry with the 'length' bytes read so far.
 Match Compare(const char* entry, const char* seq, int length) {
     int i = 0;
     for (; i < length; ++i)
@@ -91,6 +93,7 @@ Match Compare(const char* entry, const char* seq, int length) {
     return entry[i] == '\0' ? Match::Full : Match::Prefix;
 }
 
+// Forgets the escape sequence being read.
 void ResetSequence() {
     gDecoder.length = 0;
     gDecoder.overflowed = false;

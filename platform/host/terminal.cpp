@@ -142,8 +142,10 @@ void CatchTerminalSignals() {
     sigaction(SIGWINCH, &sa, nullptr);
 }
 
+// A terminfo string that the terminal has (tigetstr gives -1 for no such name).
 bool Usable(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
 
+// Adds a terminfo string to what a signal sends to put the terminal back.
 void AppendRestore(const char* s) {
     if (!Usable(s)) return;
     for (; *s != '\0' && gTerm.restoreLength < kRestoreMax; ++s) gTerm.restore[gTerm.restoreLength++] = *s;
@@ -174,6 +176,7 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kich1", 0x52}, {"kdch1", 0x53},
 };
 
+// Teaches the decoder the sequences terminfo gives for this TERM.
 void LearnTerminfoKeys() {
     KeyDecoderForgetLearned();
     for (const TerminfoKey& k : kTerminfoKeys) {
@@ -246,6 +249,7 @@ void ChooseStyles() {
     }
 }
 
+// Puts one model cell into ncurses' picture of the screen.
 void DrawCell(int row, int column, std::uint8_t ch, std::uint8_t attr) {
     const CellStyle& s = gTerm.styles[attr];
     const Glyph& g = gTerm.glyphs[s.blank ? ' ' : ch];
@@ -304,6 +308,7 @@ void Resize() {
     TerminalDraw(gConsole);
 }
 
+// No more keys are read from the input descriptor.
 void StopInput() { gTerm.inputFd = -1; }
 
 // Reads what is there now; at the end of the input no more is read.
