@@ -8,6 +8,7 @@
 #include "config/config_fixture.h"
 #include "door/door_state.h"
 #include "platform/console.h"
+#include "support/help_screen.h"
 
 namespace {
 
@@ -99,25 +100,6 @@ TEST_F(CommandLineTest, FieldsNoSwitchNamesKeepTheirValues) {
     EXPECT_EQ(DoorState.Node, 9);
 }
 
-// The help screen as it must stand on the console.
-const char* const kHelpScreen[] = {
-    "Sample Door Command Line Parameters",
-    "",
-    "",
-    "/A             {Force ANSI Graphics Local Only}",
-    "/R             {Force RIP Graphics  Local Only}",
-    "/M             {Force MAX Graphics  Local Only}",
-    "/B<Lockedbaud> {Set the Locked BaudRate}",
-    "/C<comport>    {Set the ComPort}",
-    "/I<irq>        {Set the IRQ}",
-    "/F             {Set Comm Routines to Fossil}",
-    "/D<BBSType>    {Taken From DROPFILE.INI Headers}",
-    "/L             {Set to Local Login - Will Use DropFile if Found}",
-    "/N<Node>       {Set the Node Number}",
-    "/P<DropFile>   {Set the DropFile Path}",
-    "/K<CTLFile>    {Set the Control File}",
-    "/?             {Show this Screen}",
-};
 
 // Runs at the exit of the death test's child: says on stderr whether the
 // screen holds the help exactly, and whether /L was applied before /?.

@@ -21,10 +21,7 @@ namespace {
 class HeadlessDoor : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = MakeScratchDir();
-        for (const char* f : {"DOOR.CTL", "DROP.INI"})
-            std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
-                                       std::filesystem::path(dir_) / f);
+        dir_ = MakeExampleDoorDir();
     }
     void TearDown() override {
         if (pid_ > 0) {

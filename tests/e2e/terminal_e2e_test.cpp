@@ -9,35 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/tmux_harness.h"
+#include "support/local_door_run.h"
 
 namespace {
 
-class TerminalRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = MakeScratchDir();
-        for (const char* f : {"DOOR.CTL", "DROP.INI"})
-            std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
-                                       std::filesystem::path(dir_) / f);
-    }
-    void TearDown() override {
-        StopDoor(run_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    // Starts the door, logs on and waits for the first prompt.
-    void StartAtPrompt(const std::vector<std::string>& env = {}) {
-        run_ = StartDoor(dir_, {}, env);
-        ASSERT_TRUE(WaitForText(run_, "Please enter your name")) << ScreenText(run_);
-        TypeText(run_, "John Smith");
-        SendKeys(run_, "Enter");
-        ASSERT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
-    }
-
-    std::string dir_;
-    DoorRun run_;
-};
+using TerminalRun = LocalDoorRun;
 
 TEST_F(TerminalRun, TitleAndStatusLineInThePane) {
     StartAtPrompt();

@@ -8,39 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/tmux_harness.h"
+#include "support/local_door_run.h"
 
 namespace {
 
-// A door directory with the shipped configuration and no drop file, so the
-// door runs local and the sysop logs on.
-class TestDoorRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = MakeScratchDir();
-        for (const char* f : {"DOOR.CTL", "DROP.INI"})
-            std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
-                                       std::filesystem::path(dir_) / f);
-    }
-    void TearDown() override {
-        StopDoor(run_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    // Starts the door and logs on as John Smith; returns at the first prompt.
-    void StartAndLogOn(const std::vector<std::string>& env = {}) {
-        run_ = StartDoor(dir_, {}, env);
-        ASSERT_TRUE(WaitForText(run_, "Please enter your name")) << ScreenText(run_);
-        TypeText(run_, "John Smith");
-        SendKeys(run_, "Enter");
-        ASSERT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
-    }
-
-    std::string Row(int row) { return CaptureScreen(run_)[static_cast<size_t>(row - 1)]; }
-
-    std::string dir_;
-    DoorRun run_;
-};
+using TestDoorRun = LocalDoorRun;
 
 TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
     struct Case {
@@ -49,7 +21,7 @@ TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
     };
     for (Case c : {Case{"42", "You entered : 42"}, Case{"500", "You entered : 300"}, Case{"-20", "You entered : 65516"},
                    Case{"$1F", "You entered : 31"}, Case{"many", "You entered : 65535"}}) {
-        StartAndLogOn();
+        StartAtPrompt();
         EXPECT_TRUE(WaitForText(run_, "Zentrel/3 Test Door"));
         TypeText(run_, "helxo");
         SendKeys(run_, "BSpace BSpace");
@@ -75,7 +47,7 @@ TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
 }
 
 TEST_F(TestDoorRun, StatusLineAndSysopKeys) {
-    StartAndLogOn();
+    StartAtPrompt();
     // The local logon gives 120 minutes; the door name is centred by its node part.
     std::string status = Row(25);
     EXPECT_EQ(status.substr(0, 10), "John Smith") << status;
@@ -101,14 +73,14 @@ TEST_F(TestDoorRun, StatusLineAndSysopKeys) {
 
 TEST_F(TestDoorRun, IdleLimitEndsTheDoor) {
     // Four door minutes pass in about two seconds.
-    StartAndLogOn({"DOORKIT_CLOCK_RATE=120"});
+    StartAtPrompt({"DOORKIT_CLOCK_RATE=120"});
     EXPECT_TRUE(WaitForText(run_, "User KeyBoard Input Time Exceeded", 8000)) << ScreenText(run_);
     EXPECT_EQ(WaitForExit(run_), 0);
     EXPECT_TRUE(TerminalRestored(run_));
 }
 
 TEST_F(TestDoorRun, TimeLimitEndsTheDoorAtTheNextStatusUpdate) {
-    StartAndLogOn();
+    StartAtPrompt();
     // 120 minutes: 24 presses of F8 leave none, the 25th ends the door.
     for (int i = 0; i < 24; ++i) SendKeys(run_, "F8");
     EXPECT_TRUE(WaitForText(run_, "-1:")) << Row(25);

@@ -216,3 +216,18 @@ void StopDoor(DoorRun& run) {
     if (!run.dir.empty()) std::filesystem::remove_all(run.dir, ec);
     run.dir.clear();
 }
+
+std::string MakeExampleDoorDir() {
+    std::string dir = MakeScratchDir();
+    for (const char* f : {"DOOR.CTL", "DROP.INI"})
+        std::filesystem::copy_file(std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / f,
+                                   std::filesystem::path(dir) / f);
+    return dir;
+}
+
+bool LogOnLocally(const DoorRun& run, const std::string& name) {
+    if (!WaitForText(run, "Please enter your name")) return false;
+    TypeText(run, name);
+    SendKeys(run, "Enter");
+    return WaitForText(run, "Type a String!: ");
+}

@@ -36,3 +36,8 @@ bool TerminalRestored(const DoorRun& run);
 void StopDoor(DoorRun& run);
 // A fresh scratch directory, removed by StopDoor for runs made in it.
 std::string MakeScratchDir();
+// A scratch directory holding the shipped DOOR.CTL and DROP.INI and no drop
+// file, so the door runs local and the sysop logs on.
+std::string MakeExampleDoorDir();
+// Answers the local logon with 'name'; true once the first prompt shows.
+bool LogOnLocally(const DoorRun& run, const std::string& name = "John Smith");
