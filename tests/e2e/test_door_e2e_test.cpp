@@ -67,7 +67,10 @@ TEST_F(TestDoorRun, StatusLineAndSysopKeys) {
 
     SendKeys(run_, "F10");
     EXPECT_TRUE(WaitForText(run_, "The SYSOP has terminated this Door!")) << ScreenText(run_);
+    auto seen = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForExit(run_), 0);
+    // The door lingers half a second so the caller can read the message.
+    EXPECT_GE(std::chrono::steady_clock::now() - seen, std::chrono::milliseconds(300));
     EXPECT_TRUE(TerminalRestored(run_));
 }
 
