@@ -88,6 +88,14 @@ TEST_F(AnsiCommands, BlackBehindLightGreyIsAFullReset) {
     EXPECT_EQ(CellAttr(2, 1), 0x0E);
 }
 
+TEST_F(AnsiCommands, ForegroundCommandResetsTheBackgroundFirst) {
+    // The empty first parameter of the foreground command resets all attributes.
+    SetBackground(4);
+    SetForeground(12);
+    Print("x");
+    EXPECT_EQ(CellAttr(1, 1), 0x0C);
+}
+
 TEST_F(AnsiCommands, BackgroundAboveSevenSendsNothing) {
     SetColors(7, 3);
     long before = Writes();
@@ -110,6 +118,11 @@ TEST_F(AnsiCommands, AsciiModeClearsWithAFormFeedGlyph) {
 
 TEST_F(AnsiCommands, AsciiModeColoursArePlainLocallyAndSendNothing) {
     DoorState.GraphicsMode = kAsciiGraphics;
+    ConsoleSetFore(14);
+    SetForeground(12);
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(DoorState.CurrentFore, 12);
+    EXPECT_EQ(gConsole.fore, 7);
     SetColors(12, 3);
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(DoorState.CurrentFore, 12);

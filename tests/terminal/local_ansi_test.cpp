@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,11 @@ constexpr EmulatorCase kEmulatorCases[] = {
     {"SemicolonsOnlyChangeNothing", 0, 0, {ESC "[31m", ESC "[;mx"}, 1, 1, "x", 0x04, 2, 1},
     {"ReverseExchanges", 0, 0, {ESC "[7mx"}, 1, 1, "x", 0x70, 2, 1},
     {"ReverseTwiceExchangesBack", 0, 0, {ESC "[7mx", ESC "[1my"}, 2, 1, "y", 0x07, 3, 1},
+    // The background keeps the whole foreground it was given; the console shows its low three bits.
+    {"ReverseCarriesWholeColours", 0, 0, {ESC "[1;7;31mx", ESC "[32my", ESC "[33mz"}, 3, 1, "z", 0x6A, 4, 1},
+    {"DefaultColourCodesKeepTheColour", 0, 0, {ESC "[31;44m", ESC "[39;49mx"}, 1, 1, "x", 0x14, 2, 1},
+    {"Sgr38ExchangesAgain", 0, 0, {ESC "[7mx", ESC "[38my"}, 2, 1, "y", 0x07, 3, 1},
+    {"IgnoredSgrExchangesNothing", 0, 0, {ESC "[7mx", ESC "[2;4;49my"}, 2, 1, "y", 0x70, 3, 1},
     {"BoldStaysFoldedAfterZeroLessChange", 0, 0, {ESC "[1;31mx", ESC "[44my"}, 2, 1, "y", 0x1C, 3, 1},
     {"EscapeThenOther", 0, 0, {ESC "x"}, 1, 1, ESC "x", 0x07, 3, 1},
     {"EscapeEscapeShowsBoth", 0, 0, {ESC ESC "[2J"}, 1, 1, ESC ESC "[2J", 0x07, 6, 1},
@@ -62,6 +68,10 @@ constexpr EmulatorCase kEmulatorCases[] = {
     {"UnknownFinalShown", 0, 0, {ESC "[5n"}, 1, 1, ESC "[5n", 0x07, 5, 1},
     {"ThreeDigitsShownThenUpOne", 1, 3, {ESC "[123A"}, 1, 3, ESC "[123A", 0x07, 7, 2},
     {"ThreeDigitsAfterFirstParameter", 0, 0, {ESC "[1;123mx"}, 1, 1, ESC "[123mx", 0x0F, 8, 1},
+    {"ThreeDigitPositionGoesHome", 9, 9, {ESC "[123H"}, 9, 9, ESC "[123H", 0x07, 1, 1},
+    {"ThreeDigitColumnGoesToColumnOne", 9, 9, {ESC "[5;123H"}, 9, 9, ESC "[123H", 0x07, 1, 5},
+    {"SaveReadsNoParameter", 5, 5, {ESC "[123s" ESC "[9;9H" ESC "[u"}, 5, 5, " ", -1, 5, 5},
+    {"ControlEndingSequenceActs", 9, 9, {ESC "[5\n"}, 9, 9, ESC "[5", 0x07, 12, 10},
     {"UpClampsAtTop", 5, 2, {ESC "[3A"}, 1, 1, " ", -1, 5, 1},
     {"UpZeroStays", 5, 4, {ESC "[0A"}, 1, 1, " ", -1, 5, 4},
     {"UpDefaultOne", 5, 4, {ESC "[A"}, 1, 1, " ", -1, 5, 3},
@@ -85,6 +95,8 @@ constexpr EmulatorCase kEmulatorCases[] = {
     {"TabFrom64", 64, 3, {"\t"}, 1, 1, " ", -1, 72, 3},
     {"TabFrom72WrapsToNextRow", 72, 3, {"\t"}, 1, 1, " ", -1, 1, 4},
     {"TabFrom80WrapsToNextRow", 80, 3, {"\t"}, 1, 1, " ", -1, 1, 4},
+    // The row a tab scrolls in takes the current colours, not black.
+    {"TabOnBottomRowScrollsInCurrentColours", 72, 25, {ESC "[44m\t"}, 1, 25, "    ", 0x17, 1, 25},
     {"BackspaceBlanksLeft", 1, 2, {"ab\b"}, 1, 2, "a ", 0x07, 2, 2},
     {"BackspaceTopLeftDoesNothing", 1, 1, {"\b"}, 1, 1, " ", -1, 1, 1},
     {"VerticalTabHomes", 9, 9, {"\v"}, 1, 1, " ", -1, 1, 1},
@@ -163,6 +175,28 @@ TEST_F(LocalAnsiTest, NextParameterReadsTheSequence) {
     TextClear(SequenceBuffer);
 }
 
+TEST_F(LocalAnsiTest, OnlyColoursAndAttributesTurnedOnSetPending) {
+    struct Case {
+        const char* parameters;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"", false},    {";", false},  {"0", false},  {"1", true},   {"2", false},  {"4", false},
+        {"5", true},    {"7", true},   {"8", false},  {"29", false}, {"30", true},  {"37", true},
+        {"38", true},   {"39", true},  {"40", true},  {"47", true},  {"48", false}, {"99", false},
+        {"0;0", false}, {"2;31", true},
+    };
+    for (const Case& c : cases) {
+        AnsiReset();
+        Write(std::string(ESC "[") + c.parameters + "m");
+        EXPECT_EQ(AnsiPending, c.pending) << c.parameters;
+    }
+    // A parameterless reset leaves a pending change pending.
+    AnsiReset();
+    Write(ESC "[7m" ESC "[m");
+    EXPECT_TRUE(AnsiPending);
+}
+
 TEST_F(LocalAnsiTest, AnyChunkingRendersTheSame) {
     const std::string art = ESC "[2J" ESC "[1;33;44mTitle" ESC "[0m\r\n" ESC "[5;20H" ESC "[s" ESC "[31mred"
                             ESC "[u" ESC "[7mrev" ESC "[3Cx\tTab" ESC "[10;1H" ESC "[0J" ESC "[1;123mz" ESC ESC "q\b";
@@ -213,12 +247,14 @@ TEST_F(LocalAnsiTest, EraseBelowBlanksWholeRowsAndFreesTheWindow) {
 
 TEST_F(LocalAnsiTest, EraseAboveBlanksRowsThroughTheCursor) {
     FillScreen();
+    ConsoleSetWindow(1, 1, 80, 24);
     ConsoleGoto(40, 10);
     Write(ESC "[1J");
     for (int r = 1; r <= 10; ++r) EXPECT_EQ(Cells(1, r, 80), std::string(80, ' ')) << r;
     EXPECT_EQ(Cells(1, 11, 80), std::string(80, 'K'));
     EXPECT_EQ(ConsoleColumn(), 40);
     EXPECT_EQ(ConsoleRow(), 10);
+    EXPECT_EQ(gConsole.bottom, 25);
 }
 
 TEST_F(LocalAnsiTest, ClearScreenBlanksOnlyTheWindow) {
@@ -264,7 +300,10 @@ TEST_F(LocalAnsiTest, PositionOutsideTheStatusWindowIsIgnored) {
 
 TEST_F(LocalAnsiTest, BellSoundsAndWritesNothing) {
     long bells = gConsole.bells;
+    auto start = std::chrono::steady_clock::now();
     Write("\a");
+    // The tone lasts 75 ms before it is turned off.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(75));
     EXPECT_EQ(gConsole.bells, bells + 1);
     EXPECT_EQ(ConsoleColumn(), 1);
     EXPECT_EQ(Cells(1, 1, 1), " ");
