@@ -43,10 +43,11 @@ bool AppendLine(const String& line) {
     return true;
 }
 
-// The line number that the definitions give for a field; 0 and -1 name none.
-std::int16_t FieldLine(const char* key) {
-    return KeepLowBits<std::int16_t>(DefGetInt(DoorState.BBSType, key, 0));
-}
+// The number that the definitions give for a field, as written.
+std::int32_t FieldNumber(const char* key) { return DefGetInt(DoorState.BBSType, key, 0); }
+
+// The line that number names; 0 and -1 name none.
+std::int16_t FieldLine(const char* key) { return KeepLowBits<std::int16_t>(FieldNumber(key)); }
 
 // A port written as COM text: the one character behind the first capital M.
 std::uint8_t ComTextPort(const String& s) {
@@ -127,7 +128,9 @@ void LoadDropFile() {
     DropLoad(path);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
-    if (FieldLine("LastName") == FieldLine("FirstName")) {
+    // The numbers themselves are compared: 65537 and 1 name the same line but
+    // are not one full-name line.
+    if (FieldNumber("LastName") == FieldNumber("FirstName")) {
         // One line holds the full name: split it at its first blank.
         Text<30> full = DoorState.UserFirstName;
         int blank = TextFind(full, ' ');

@@ -203,6 +203,46 @@ TEST_F(DropFileTest, FullNameLineIsSplitAtItsFirstBlank) {
     }
 }
 
+TEST_F(DropFileTest, FullNameOnlyWhenBothNumbersAreTheSame) {
+    struct {
+        const char* definitions;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"FirstName=1\nLastName=1\n", "JOHN", "SMITH"},
+        {"FirstName=1\nLastName=2\n", "JOHN SMITH", "DOE"},
+        {"FirstName=1\n", "JOHN SMITH", ""},
+        {"", "", ""},
+        // 65537 reads line 1, but the numbers differ: no split
+        {"FirstName=65537\nLastName=1\n", "JOHN SMITH", "JOHN SMITH"},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        WriteFile("DROP.INI", std::string("[DOORSYS]\n") + c.definitions);
+        WriteFile("DOOR.SYS", "JOHN SMITH\r\nDOE\r\n");
+        LoadDropFile();
+        EXPECT_EQ(Str(DoorState.UserFirstName), c.first) << c.definitions;
+        EXPECT_EQ(Str(DoorState.UserLastName), c.last) << c.definitions;
+    }
+}
+
+TEST_F(DropFileTest, NoConnectSpeedRunsLocalEvenWithAPort) {
+    struct {
+        const char* speed;
+        bool local;
+    } cases[] = {
+        {"0", true}, {"abc", true}, {"", true}, {"-1", true}, {"2400", false},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        WriteFile("DROP.INI", "[DOORSYS]\nComPort=1\nBaudRate=2\n");
+        WriteFile("DOOR.SYS", std::string("COM2:\r\n") + c.speed + "\r\n");
+        LoadDropFile();
+        EXPECT_EQ(DoorState.ComPort, 2) << '"' << c.speed << '"';
+        EXPECT_EQ(DoorState.LocalMode, c.local) << '"' << c.speed << '"';
+    }
+}
+
 TEST_F(DropFileTest, NamesLongerThanTheFieldAreCut) {
     WriteFile("DROP.INI", "[DORINFO]\nDosName=DORINFO1.DEF\nFirstName=1\nLastName=2\n");
     WriteFile("DORINFO1.DEF", std::string(40, 'F') + "\r\n" + std::string(30, 'L') + "\r\n");
