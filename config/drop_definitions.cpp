@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kLowMemoryBytes = 300;
 
 DefEntry* gDefHead = nullptr;
+// The section of the last header read; it carries over into a later DefLoad.
+String gDefSection;
 
 char* EntryChars(DefEntry* e) { return reinterpret_cast<char*>(e + 1); }
 const char* EntryChars(const DefEntry* e) { return reinterpret_cast<const char*>(e + 1); }
@@ -66,12 +68,15 @@ std::size_t DefEntryNeed(int keyLength, int valueLength) {
     return Paragraphs(keyLength + 1) + Paragraphs(valueLength + 1) + 32;
 }
 
-void DefReset() { gDefHead = nullptr; }
+void DefReset() {
+    gDefHead = nullptr;
+    TextClear(gDefSection);
+}
 
 std::uint8_t DefLoad(const String& fileName) {
     TextFile file;
     if (!TextFileOpen(file, fileName)) return kDefNoFile;
-    String section;
+    String& section = gDefSection;
     std::uint8_t result = kDefLoaded;
     while (!TextFileEnd(file)) {
         String line = StripLeading(StripLeading(TextFileReadLine(file), ' '), '\t');

@@ -26,8 +26,8 @@ struct DefEntry {
     std::uint8_t valueLength;
 };
 
-// Empties the store without giving its memory back (start-up, and tests
-// that reset the heap afterwards).
+// Empties the store without giving its memory back and forgets the current
+// section (start-up, and tests that reset the heap afterwards).
 void DefReset();
 // Adds the named file's definitions to the store; one of DefLoadResult.
 std::uint8_t DefLoad(const String& fileName);

@@ -12,8 +12,10 @@ using namespace config_test;
 
 class DropDefinitionsTest : public ConfigTest {
 protected:
+    // A load as at program start: empty store, no current section.
     std::uint8_t Load(const std::string& content) {
         DefFree();
+        DefReset();
         WriteFile("DROP.INI", content);
         return DefLoad(MakeText("DROP.INI"));
     }
@@ -76,6 +78,15 @@ TEST_F(DropDefinitionsTest, LinesAreStrippedAndClassifiedAsWritten) {
     }
 }
 
+TEST_F(DropDefinitionsTest, SectionOfTheLastHeaderCarriesIntoTheNextLoad) {
+    Load("[S]\nA=1\n[T]\n");
+    WriteFile("MORE.INI", "B=2\n[U]\nC=3\n");
+    EXPECT_EQ(DefLoad(MakeText("MORE.INI")), kDefLoaded);
+    EXPECT_EQ(GetInt("S", "A"), 1);  // the first file's entries stay
+    EXPECT_EQ(GetInt("T", "B"), 2);
+    EXPECT_EQ(GetInt("U", "C"), 3);
+}
+
 TEST_F(DropDefinitionsTest, IntLookupReadsNonNumbersAsMinusOne) {
     Load("[S]\nA=7\nB=7 \t\nC=x\n");
     EXPECT_EQ(GetInt("S", "A"), 7);
@@ -104,6 +115,37 @@ TEST_F(DropDefinitionsTest, NeedRoundsEachTextToParagraphs) {
     EXPECT_EQ(DefEntryNeed(0, 0), 16u + 16u + 32u);
     EXPECT_EQ(DefEntryNeed(14, 15), 16u + 32u + 32u);
     EXPECT_EQ(DefEntryNeed(3, 240), 16u + 256u + 32u);
+}
+
+struct MemoryCase {
+    const char* what;
+    std::size_t arena;         // HeapReset size; the largest block is 16 less
+    const char* before;        // lines between the header and K
+    std::size_t valueLength;   // K's value
+    std::uint8_t result;
+    bool found;                // K is defined afterwards
+};
+
+// need = g(k + 1) + g(v + 1) + 32, weighed only below a 300-byte block.
+const MemoryCase kMemoryCases[] = {
+    // need 304 > 288, though the entry itself (259 bytes) would fit
+    {"weighed and refused", 304, "", 241, kDefMemoryShort, false},
+    {"weighed and taken", 304, "", 201, kDefLoaded, true},
+    // need 304 again, but a 304-byte block is not weighed
+    {"large enough not to weigh", 320, "", 241, kDefLoaded, true},
+    // a line without "=" is weighed as an empty key and value: need 64
+    {"line without equals", 64, "NoEquals\n", 1, kDefMemoryShort, false},
+    {"line without equals fits", 96, "NoEquals\n", 1, kDefLoaded, true},
+};
+
+TEST_F(DropDefinitionsTest, LowMemoryWeighsEachLineBeforeStoringIt) {
+    for (const auto& c : kMemoryCases) {
+        Fresh();
+        WriteFile("DROP.INI", std::string("[S]\n") + c.before + "K=" + std::string(c.valueLength, 'v') + "\n");
+        HeapReset(c.arena);
+        EXPECT_EQ(DefLoad(MakeText("DROP.INI")), c.result) << c.what;
+        EXPECT_EQ(Get("S", "K", "none") != "NONE", c.found) << c.what;
+    }
 }
 
 TEST_F(DropDefinitionsTest, ShortMemoryStopsTheReadingWithTwo) {
