@@ -14,8 +14,9 @@
 ;DropFile C:\BBS\NODE1\
 
 ; The section of DROP.INI that describes the drop file: DOORSYS, DORINFO,
-; DOOR32 or SFDOORS as shipped. Default DOORSYS (or /D).
-BBSType DOORSYS
+; DOOR32 or SFDOORS as shipped. Left out, /D chooses, else DOORSYS; a line
+; here wins over /D.
+;BBSType DOORSYS
 
 ; The name the local logon offers when the sysop leaves the name blank.
 SysopFirst Orlo
@@ -24,19 +25,21 @@ SysopLast Sysop
 ; The BBS's name, for the door program to show.
 BBSName Orlos BBS!
 
-; The serial port, 1 to 4; 0 takes it from the drop file (or /C).
+; The serial port, 1 to 4. Left out, /C chooses; 0 here, or neither, takes
+; it from the drop file.
 ;ComPort 2
 
-; A speed the port is locked at; 0 or left out takes it from the drop file
-; (or /B).
+; A speed the port is locked at. Left out, /B chooses; 0 here, or neither,
+; takes it from the drop file.
 ;LockedBaud 38400
 
 ; An interrupt line other than the port's standard one (or /I).
 ;Irq 5
 
-; Yes to drive the port through a FOSSIL driver (or /F); yes, y, true, t, on
-; or a number above 0 mean yes; no, n, false, f, off or 0 mean no.
-FOSSIL no
+; Yes to drive the port through a FOSSIL driver; yes, y, true, t, on or a
+; number above 0 mean yes; no, n, false, f, off or 0 mean no. Left out, /F
+; chooses, else no; a line here wins over /F.
+;FOSSIL no
 
 ; The port's base address, for the door program (default 0).
 ;Port $2F8

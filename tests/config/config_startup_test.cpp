@@ -46,6 +46,29 @@ TEST_F(ConfigStartupTest, ShippedControlFileRunsLocalAndOffersTheSysop) {
     EXPECT_EQ(StatusName(10), "Orlo Sysop");
 }
 
+TEST_F(ConfigStartupTest, ShippedControlFileLeavesTheSwitchesAlone) {
+    CopySource("examples/DROP.INI");
+    CopySource("examples/DOOR.CTL");
+    CopySource("tests/config/fixtures/dorinfo-local/DORINFO1.DEF");
+    SetArgs({"/DDORINFO", "/F", "/B19200", "/C3"});
+    PushGuardName();
+    DoorStartSequence();
+    EXPECT_EQ(Str(DoorState.BBSType), "DORINFO");
+    EXPECT_TRUE(DoorState.Fossil);
+    EXPECT_EQ(DoorState.LockedBaud, 19200);
+    EXPECT_EQ(DoorState.ComPort, 3);
+    EXPECT_EQ(Str(DoorState.UserFirstName), "SARA");
+}
+
+TEST_F(ConfigStartupTest, NameWithoutABlankIsAskedOnce) {
+    CopySource("examples/DROP.INI");
+    for (char c : std::string("John\r")) ConsoleKeyPush(static_cast<std::uint8_t>(c));
+    PushGuardName();
+    DoorStartSequence();
+    EXPECT_EQ(Str(DoorState.UserFirstName), "");
+    EXPECT_EQ(Str(DoorState.UserLastName), "John");
+}
+
 struct LocalFixture {
     const char* variant;
     const char* file;
