@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "config/command_line.h"
 #include "config/config_fixture.h"
 #include "door/door_state.h"
 #include "platform/console.h"
+#include "platform/host/console_host.h"
 #include "support/help_screen.h"
 
 namespace {
@@ -101,15 +103,31 @@ TEST_F(CommandLineTest, FieldsNoSwitchNamesKeepTheirValues) {
 }
 
 
+// Cells written on a row: the help is written on a blue background, so
+// written blanks show where the cleared screen's black ones do not.
+int WrittenWidth(int row) {
+    int width = 0;
+    for (int col = 0; col < kScreenColumns; ++col)
+        if ((gConsole.attrs[row - 1][col] & 0x70) != 0) width = col + 1;
+    return width;
+}
+
 // Runs at the exit of the death test's child: says on stderr whether the
 // screen holds the help exactly, and whether /L was applied before /?.
 void ReportHelpScreen() {
     bool same = true;
-    for (int row = 1; row <= 16; ++row)
+    for (int row = 1; row <= 16; ++row) {
         if (ScreenRow(row) != kHelpScreen[row - 1]) {
             std::fprintf(stderr, "row %d differs: [%s]\n", row, ScreenRow(row).c_str());
             same = false;
         }
+        // Line 13 ends with five blanks; no other line has trailing ones.
+        int width = static_cast<int>(std::strlen(kHelpScreen[row - 1])) + (row == 13 ? 5 : 0);
+        if (WrittenWidth(row) != width) {
+            std::fprintf(stderr, "row %d is %d wide, not %d\n", row, WrittenWidth(row), width);
+            same = false;
+        }
+    }
     if (!ScreenRow(17).empty()) {
         std::fprintf(stderr, "row 17 not empty: [%s]\n", ScreenRow(17).c_str());
         same = false;
@@ -123,6 +141,7 @@ TEST_F(CommandLineTest, HelpScreenIsExactAndEndsWithExitCodeZero) {
     EXPECT_EXIT(
         {
             std::atexit(ReportHelpScreen);
+            ConsoleSetBack(1);
             ParseCommandLine();
         },
         ::testing::ExitedWithCode(0), "help screen exact local=0");
@@ -134,6 +153,7 @@ TEST_F(CommandLineTest, SwitchesBeforeTheHelpRequestAreApplied) {
     EXPECT_EXIT(
         {
             std::atexit(ReportHelpScreen);
+            ConsoleSetBack(1);
             ParseCommandLine();
         },
         ::testing::ExitedWithCode(0), "help screen exact local=1");

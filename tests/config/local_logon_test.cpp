@@ -73,6 +73,13 @@ TEST_F(LocalLogonTest, AnswerIsSplitAtItsFirstBlank) {
     }
 }
 
+TEST_F(LocalLogonTest, OnlyTheFirst126CharactersAreRead) {
+    // The blank typed after the 126th character never reaches the answer.
+    LogOn(std::string(126, 'A') + " John");
+    EXPECT_EQ(Str(DoorState.UserFirstName), "");
+    EXPECT_EQ(Str(DoorState.UserLastName), std::string(30, 'A'));
+}
+
 TEST_F(LocalLogonTest, ForcedModeOutlastsTheLogon) {
     CommandLine.ForcedGraphics = kMaxGraphics;
     LogOn("John Smith");
