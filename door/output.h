@@ -5,6 +5,7 @@
 
 void OutputString(const String& text);
 
+inline void Print(const String& text) { OutputString(text); }
 template <int N>
 void Print(const Text<N>& text) { OutputString(MakeText(text.chars, text.length)); }
 inline void Print(const char* text) { OutputString(MakeText(text)); }
