@@ -8,6 +8,10 @@ enum class DosHost : std::uint8_t { kDos, kOs2, kWindows, kDesqview };
 // Reads DOORKIT_HOST.
 void DosServicesStart();
 void DosSetHost(DosHost host);
+// Answers no real host gives together (tests of the detection order): the DOS
+// major version, and whether the DESQview and the Windows checks answer.
+// DosSetHost goes back to a host of the table.
+void DosSetAnswers(std::uint8_t dosMajor, bool desqview, bool windows);
 
 // How many time-slice releases each interrupt has carried, for tests.
 struct DosReleaseCounts {

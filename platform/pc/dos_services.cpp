@@ -25,9 +25,11 @@ constexpr HostAnswers kHosts[] = {
 };
 
 DosHost gHost = DosHost::kDos;
+HostAnswers gMixed = {"mixed", 6, false, false};
+bool gUseMixed = false;
 DosReleaseCounts gCounts;
 
-const HostAnswers& Answers() { return kHosts[static_cast<int>(gHost)]; }
+const HostAnswers& Answers() { return gUseMixed ? gMixed : kHosts[static_cast<int>(gHost)]; }
 
 void SetAl(Registers& r, std::uint8_t al) { r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | al); }
 
@@ -40,7 +42,15 @@ void DosServicesStart() {
         if (std::strcmp(kHosts[i].name, chosen) == 0) gHost = static_cast<DosHost>(i);
 }
 
-void DosSetHost(DosHost host) { gHost = host; }
+void DosSetHost(DosHost host) {
+    gHost = host;
+    gUseMixed = false;
+}
+
+void DosSetAnswers(std::uint8_t dosMajor, bool desqview, bool windows) {
+    gMixed = HostAnswers{"mixed", dosMajor, desqview, windows};
+    gUseMixed = true;
+}
 
 DosReleaseCounts DosReleases() { return gCounts; }
 

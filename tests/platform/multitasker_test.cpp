@@ -29,6 +29,24 @@ TEST(Multitasker, DetectsEachHostAndReleasesItsWay) {
     MultitaskerKind = kPlainDos;
 }
 
+TEST(Multitasker, FirstAnsweringCheckWins) {
+    // OS/2's version comes before the DESQview check, which comes before Windows.
+    struct Case {
+        std::uint8_t dosMajor;
+        bool desqview, windows;
+        std::uint8_t kind;
+    };
+    for (Case c : {Case{20, true, true, kOs2}, Case{30, false, true, kOs2}, Case{19, false, false, kPlainDos},
+                   Case{6, true, true, kDesqview}, Case{19, false, true, kWindows}}) {
+        DosSetAnswers(c.dosMajor, c.desqview, c.windows);
+        MultitaskerKind = kWindows;  // detection starts from plain DOS
+        DetectMultitasker();
+        EXPECT_EQ(MultitaskerKind, c.kind) << int(c.dosMajor) << c.desqview << c.windows;
+    }
+    DosSetHost(DosHost::kDos);
+    MultitaskerKind = kPlainDos;
+}
+
 TEST(Multitasker, ReleaseBeforeDetectionIsTheDosIdleCall) {
     MultitaskerKind = kPlainDos;
     DosSetHost(DosHost::kWindows);
