@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "door/door_clock.h"
@@ -93,7 +94,8 @@ TEST_F(StatusLine, LongNameIsOverwrittenAndHugeFiguresStayOnRow25) {
     DoorState.MinutesLeft = 65000;
     ScreenRow(1);
     UpdateStatusLine();
-    EXPECT_EQ(ScreenRow(25).substr(32, 11), "Sample Door");
+    EXPECT_EQ(ScreenRow(25).substr(0, 31), "Abcdefghijklmnopqrstuvwxyzabcd ");
+    EXPECT_EQ(ScreenRow(25).substr(31, 31), "ZSample Door Node: 1 (0)bazyxw ");  // the rest of the name stays
     EXPECT_EQ(ScreenRow(25).substr(73, 6), "94999:");
     EXPECT_EQ(ScreenRow(24), std::string(80, ' '));  // nothing scrolled
 }
@@ -104,7 +106,17 @@ TEST_F(StatusLine, TimeLimitEndsTheDoorOnlyBelowTheFloor) {
     EXPECT_EQ(MinutesRemaining(), 0);
     EXPECT_EQ(ScreenRow(25).substr(73, 5), "-1:60");
     DoorState.TimeAdjust = -65;
-    EXPECT_EXIT(UpdateStatusLine(), ::testing::ExitedWithCode(0), "");
+    // The message goes where the caller line left the cursor (column 56 of
+    // row 25, the whole screen the window), so it wraps and scrolls twice,
+    // and the empty line scrolls once more.
+    EXPECT_EXIT(
+        {
+            ReportScreenAtExit();
+            UpdateStatusLine();
+        },
+        ::testing::ExitedWithCode(0), ::testing::HasSubstr("row 22 [Orlo User                       Sample Door Node: 1 (0)"
+                                                            "(*** Time limit exceeded] attr 1F\n"
+                                                            "row 23 [***)] attr 1F\ncursor 1,25\n"));
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
+#include "door/output.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
+#include "platform/host/dos_services.h"
 #include "support/door_world.h"
 
 namespace {
@@ -42,23 +49,82 @@ TEST_F(Input, SysopKeysAreServedAndNeverReturned) {
     EXPECT_FALSE(DoorState.RemoteKey);
 }
 
-TEST_F(Input, F10EjectsTheCallerWithExitZero) {
+// A key GetKey returned, reported by a child that ends with code 3, so that
+// an exit the wait should not have taken (code 0) cannot pass for success.
+void ReportKeyAndEnd(std::uint8_t key) {
+    std::fprintf(stderr, "key %d\n", key);
+    std::_Exit(3);
+}
+
+TEST_F(Input, EveryWaitTakesAFreshStartAfterASysopKey) {
+    // F8 takes five minutes between two waits: measured from the first
+    // wait's start that would look like five idle minutes.
     EXPECT_EXIT(
         {
-            PressExtended(0x44);
-            GetKey();
+            PressExtended(0x42);
+            PressExtended(0x42);
+            TypeKeys("k");
+            ReportKeyAndEnd(GetKey());
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(3), ::testing::HasSubstr("key 107\n"));
+}
+
+TEST_F(Input, OtherExtendedKeysOnlyRedrawTheStatusLine) {
+    // F2 and F3 have no chat in this door yet.
+    for (int scan : {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x43, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x52, 0x53}) {
+        ResetDoorWorld();
+        DoorState.StartHour = 10;
+        DoorState.MinutesLeft = 60;
+        TextAssign(DoorState.UserFirstName, "Orlo");
+        ConsoleGoto(1, 25);
+        ConsoleWrite("stale");
+        ConsoleGoto(1, 1);
+        PressExtended(scan);
+        TypeKeys("k");
+        EXPECT_EQ(GetKey(), 'k') << scan;
+        EXPECT_EQ(ScreenRow(25).substr(0, 5), "Orlo ") << scan;
+        EXPECT_EQ(ScreenRow(25).substr(73, 5), "59:60") << scan;
+        EXPECT_EQ(DoorState.StatusMode, 0) << scan;
+        EXPECT_EQ(DoorState.TimeAdjust, 0) << scan;
+    }
+}
+
+TEST_F(Input, F10EjectsTheCallerWithExitZero) {
+    // Two empty lines, then the message in bright white on black where ANSI
+    // sets colours; half a second before the end.
+    struct Case {
+        std::uint8_t mode;
+        const char* shown;
+    };
+    for (Case c : {Case{kAnsiGraphics, "row 3 [The SYSOP has terminated this Door!] attr 0F\n"},
+                   Case{kAsciiGraphics, "row 3 [The SYSOP has terminated this Door!] attr 07\n"}}) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EXIT(
+            {
+                DoorState.GraphicsMode = c.mode;
+                Print("Prompt");
+                ReportScreenAtExit();
+                PressExtended(0x44);
+                GetKey();
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::HasSubstr(std::string("row 1 [Prompt] attr 07\n") + c.shown + "cursor 1,4\n"));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
 }
 
 TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
     ClockRelease();
     EXPECT_EXIT(
         {
+            Print("Prompt");
+            ReportScreenAtExit();
             ClockSetRate(20000.0);  // four minutes in about 12 ms
             GetKey();
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0),
+        ::testing::HasSubstr("row 1 [Prompt] attr 07\nrow 2 [User KeyBoard Input Time Exceeded] attr 07\n"
+                             "cursor 1,4\n"));
 }
 
 TEST_F(Input, NoIdleLimitWhileChatting) {
@@ -91,6 +157,24 @@ TEST_F(Input, GetLineEditsOnBothScreens) {
         EXPECT_EQ(ScreenRow(1).substr(0, c.shown.size()), c.shown) << c.name;
         EXPECT_EQ(gConsole.row, 2) << c.name;  // Enter echoed as CR LF
     }
+}
+
+TEST_F(Input, EscapeErasesWithOneWritePerCharacter) {
+    // Each write through the output path gives up one time slice; so does
+    // every key read, the same number for every key. Escape after five
+    // characters costs its key and five erasing writes.
+    auto releasesFor = [](const std::string& keys) {
+        ResetDoorWorld();
+        DoorState.StartHour = 10;
+        DoorState.MinutesLeft = 60;
+        TypeKeys(keys);
+        GetLine();
+        return DosReleases().dosIdle;
+    };
+    long typed = releasesFor("hello\r");
+    long perKey = releasesFor("hellox\r") - typed - 1;
+    EXPECT_EQ(releasesFor("hello\x1b\r") - typed, perKey + 5);
+    EXPECT_EQ(releasesFor("\x1b\r") - releasesFor("\r"), perKey);  // nothing to erase, nothing written
 }
 
 TEST_F(Input, GetLineKeeps255AndStillEchoesMore) {

@@ -1,10 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "door/door_state.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "platform/host/console_host.h"
 #include "platform/host/dos_services.h"
+#include "platform/host/program.h"
 #include "support/door_world.h"
 
 namespace {
@@ -43,15 +48,60 @@ TEST_F(Output, PrintLnCutsTheWholeLineAt255) {
 TEST_F(Output, AsciiModeShowsControlCharactersAsGlyphs) {
     Print("\x1b[2J\f");
     EXPECT_EQ(ScreenRow(1).substr(0, 5), "\x1b[2J\f");
+    // Every mode but ANSI writes straight to the console, RIP and MAX too.
+    for (std::uint8_t mode : {0, 3, 4, 5, 6}) {
+        ResetDoorWorld();
+        DoorState.GraphicsMode = mode;
+        Print("\x1b[1;31mA");
+        EXPECT_EQ(ScreenRow(1).substr(0, 8), "\x1b[1;31mA") << int(mode);
+        EXPECT_EQ(CellAttr(8, 1), 0x07) << int(mode);
+    }
+    // In ANSI mode the local emulator takes the command.
+    ResetDoorWorld();
+    DoorState.GraphicsMode = kAnsiGraphics;
+    Print("\x1b[1;31mA");
+    EXPECT_EQ(ScreenRow(1).substr(0, 2), "A ");
+    EXPECT_EQ(CellAttr(1, 1), 0x0C);
 }
 
 TEST(Exits, CarrierLostShowsItsMessageAndEndsWithZero) {
+    // Two empty lines, then the message, on the console alone: no write goes
+    // through the output path, so no time slice is given up.
     EXPECT_EXIT(
         {
             ResetDoorWorld();
+            ConsoleWrite("before\r\n");
+            ReportScreenAtExit();
             CarrierLost();
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0),
+        ::testing::HasSubstr("row 1 [before] attr 07\n"
+                             "row 4 [User Has Dropped Carrier - Returning to BBS] attr 07\n"
+                             "cursor 1,5\nreleases 0\n"));
+}
+
+void AskForHelpAndReportAtExit() {
+    static char name[] = "testdoor";
+    static char help[] = "/?";
+    static char* argv[] = {name, help, nullptr};
+    ProgramSetArgs(2, argv);
+    std::atexit([] {
+        std::fprintf(stderr, "fore %d back %d local %d fossil %d\n", DoorState.CurrentFore, DoorState.CurrentBack,
+                     DoorState.LocalMode, DoorState.UseFossil);
+    });
+}
+
+TEST(Exits, StartUpPlacesTheColourDefaultsBeforeTheSetUp) {
+    // A help request ends the set-up at the command line; the colours are
+    // already in place then, and the connection flags still off.
+    EXPECT_EXIT(
+        {
+            ResetDoorWorld();
+            DoorState = DoorStateRecord{};
+            AskForHelpAndReportAtExit();
+            DoorStartSequence();
+        },
+        ::testing::ExitedWithCode(0), ::testing::HasSubstr("fore 7 back 0 local 0 fossil 0\n"));
 }
 
 TEST(Exits, DoorEndExitsWithZero) {

@@ -8,6 +8,9 @@
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 void ResetDoorWorld(ClockTime now) {
     DoorState = DoorStateRecord{};
     DoorState.CurrentFore = 7;
@@ -34,3 +37,19 @@ void TypeKeys(const std::string& bytes) {
 }
 
 void PressExtended(int scanCode) { ConsoleKeyPushExtended(static_cast<std::uint8_t>(scanCode)); }
+
+namespace {
+
+void ReportScreen() {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::string text = ScreenRow(row);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (text.empty()) continue;
+        std::fprintf(stderr, "row %d [%s] attr %02X\n", row, text.c_str(), CellAttr(1, row));
+    }
+    std::fprintf(stderr, "cursor %d,%d\nreleases %ld\n", gConsole.column, gConsole.row, DosReleases().dosIdle);
+}
+
+}  // namespace
+
+void ReportScreenAtExit() { std::atexit(ReportScreen); }

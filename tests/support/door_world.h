@@ -14,3 +14,9 @@ int CellAttr(int column, int row);
 // Local keys as a terminal sends them.
 void TypeKeys(const std::string& bytes);
 void PressExtended(int scanCode);
+
+// For death tests: at the child's exit, writes every non-blank row to stderr
+// as "row R [text] attr XX" (trailing blanks dropped, the attribute of the
+// row's first cell), then "cursor C,R" and "releases N", so that the parent
+// can match what the exit left on the screen.
+void ReportScreenAtExit();
