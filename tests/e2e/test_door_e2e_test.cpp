@@ -14,6 +14,19 @@ namespace {
 
 using TestDoorRun = LocalDoorRun;
 
+// True when the screen holds these rows one under the other, each compared
+// without its trailing blanks.
+bool RowsInOrder(const DoorRun& run, const std::vector<std::string>& rows) {
+    std::vector<std::string> screen = CaptureScreen(run);
+    for (auto& r : screen) r.erase(r.find_last_not_of(' ') + 1);
+    for (std::size_t top = 0; top + rows.size() <= screen.size(); ++top) {
+        bool same = true;
+        for (std::size_t i = 0; i < rows.size() && same; ++i) same = screen[top + i] == rows[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
     struct Case {
         const char* typed;
@@ -33,6 +46,9 @@ TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
         SendKeys(run_, "Enter");
         EXPECT_TRUE(WaitForText(run_, "You typed: hello world")) << ScreenText(run_);
         EXPECT_TRUE(WaitForText(run_, "Press a Key"));
+        EXPECT_TRUE(RowsInOrder(run_, {"Zentrel/3 Test Door", "", "Type a String!: hello world",
+                                       "You typed: hello world", "Press a Key"}))
+            << ScreenText(run_);
         TypeText(run_, "k");
         EXPECT_TRUE(WaitForText(run_, "You pressed: k"));
         EXPECT_TRUE(WaitForText(run_, "Enter a Number Between 1 and 300: "));
@@ -40,6 +56,9 @@ TEST_F(TestDoorRun, FromTitleToFarewellWithEditingAndNumbers) {
         SendKeys(run_, "Enter");
         EXPECT_TRUE(WaitForText(run_, c.shown)) << c.typed << "\n" << ScreenText(run_);
         EXPECT_TRUE(WaitForText(run_, "Thanks for chosing Zentrel/3"));
+        EXPECT_TRUE(RowsInOrder(run_, {"You pressed: k", std::string("Enter a Number Between 1 and 300: ") + c.typed,
+                                       c.shown, "", "Thanks for chosing Zentrel/3"}))
+            << ScreenText(run_);
         EXPECT_EQ(WaitForExit(run_), 0);
         EXPECT_TRUE(TerminalRestored(run_));
         StopDoor(run_);

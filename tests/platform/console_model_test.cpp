@@ -107,6 +107,15 @@ TEST_F(ConsoleModelTest, ControlCharacters) {
     ConsoleWrite("\x1b\xb3\xda");
     EXPECT_EQ(Cells(1, 12, 14), "\x1b\xb3\xda");
     EXPECT_EQ(ConsoleColumn(), 5);
+    // LF goes down a row and keeps the column, at the window's bottom too.
+    ConsoleWrite("\n");
+    EXPECT_EQ(ConsoleColumn(), 5);
+    EXPECT_EQ(ConsoleRow(), 2);
+    ConsoleGoto(5, 25);
+    ConsoleWrite("\n");
+    EXPECT_EQ(ConsoleColumn(), 5);
+    EXPECT_EQ(ConsoleRow(), 25);
+    EXPECT_EQ(Cells(1, 11, 14), "    ");  // the first row scrolled away
 }
 
 TEST_F(ConsoleModelTest, ClearAndClearToEndOfLineUseTheCurrentColours) {
