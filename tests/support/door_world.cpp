@@ -24,6 +24,10 @@ void ResetDoorWorld(ClockTime now) {
     MultitaskerKind = kPlainDos;
     HeapReset(kDefaultHeapBytes);
     ClockFix(now);
+    // The door started now, so the status line finds no time used up.
+    DoorState.StartHour = now.hour;
+    DoorState.StartMinute = now.minute;
+    DoorState.StartSecond = now.second;
 }
 
 std::string ScreenRow(int row) {
