@@ -66,13 +66,20 @@ void HeapFree(void* block) {
     if (block == nullptr || gArena == nullptr) return;
     auto* p = static_cast<unsigned char*>(block);
     if (p < gArena + kParagraph || p >= gArena + gArenaBytes) return;
-    At(static_cast<std::size_t>(p - gArena) - kParagraph)->free = 1;
-    // Merge neighbouring free blocks in one pass so first fit sees them whole.
-    for (std::size_t off = 0; off + kParagraph <= gArenaBytes; off += At(off)->size) {
-        BlockHeader* b = At(off);
-        while (b->free != 0 && off + b->size < gArenaBytes && At(off + b->size)->free != 0)
-            b->size += At(off + b->size)->size;
+    std::size_t target = static_cast<std::size_t>(p - gArena) - kParagraph;
+    // Walk to the block, keeping its neighbour before it, so a free costs the
+    // distance from the arena's start and merges with both neighbours at once.
+    std::size_t previous = gArenaBytes;
+    std::size_t off = 0;
+    while (off < target && off + kParagraph <= gArenaBytes) {
+        previous = off;
+        off += At(off)->size;
     }
+    if (off != target || At(off)->free != 0) return;  // not a block this heap gave out
+    BlockHeader* b = At(off);
+    b->free = 1;
+    if (off + b->size < gArenaBytes && At(off + b->size)->free != 0) b->size += At(off + b->size)->size;
+    if (previous < gArenaBytes && At(previous)->free != 0) At(previous)->size += b->size;
 }
 
 std::size_t HeapMaxAvail() {
