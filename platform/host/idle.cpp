@@ -2,6 +2,11 @@
 
 #include "platform/host/console_host.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace {
 
 // Releases in a row with nothing happening before the first sleep.
@@ -39,3 +44,14 @@ void HostIdleRelease() {
 }
 
 HostIdleStats HostIdleCounts() { return gStats; }
+
+int HostIdleEventFd() {
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+void HostIdleWake() {
+    std::uint64_t one = 1;
+    ssize_t n = write(HostIdleEventFd(), &one, sizeof one);
+    (void)n;
+}

@@ -13,3 +13,11 @@ struct HostIdleStats {
     long sleeps = 0;
 };
 HostIdleStats HostIdleCounts();
+
+// Wakes the idle wait from another thread or a signal handler: something
+// reached the door (a received byte, a carrier change). Thread- and
+// async-signal-safe.
+void HostIdleWake();
+// The descriptor the idle wait polls for HostIdleWake; read it empty after
+// it fired.
+int HostIdleEventFd();

@@ -8,6 +8,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/host/dos_services.h"
+#include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/settings.h"
 
@@ -29,6 +30,7 @@ void PlatformStart(int argc, char** argv) {
     ClockStart();
     HeapReset(HeapSizeSetting());
     DosServicesStart();
+    EndpointsStart();
     ConsoleHostStart();
 }
 

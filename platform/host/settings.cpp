@@ -13,7 +13,11 @@ constexpr const char* kPrefix = "DOORKIT_";
 
 // Every setting the platform reads; a name not listed here is a typo.
 constexpr const char* kKnownSettings[] = {
-    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST",
+    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST", "FOSSIL",
+    "COM1", "COM1_IRQ", "COM1_TELNET", "COM1_CHARSET", "COM1_PACE",
+    "COM2", "COM2_IRQ", "COM2_TELNET", "COM2_CHARSET", "COM2_PACE",
+    "COM3", "COM3_IRQ", "COM3_TELNET", "COM3_CHARSET", "COM3_PACE",
+    "COM4", "COM4_IRQ", "COM4_TELNET", "COM4_CHARSET", "COM4_PACE",
 };
 
 void Warn(const char* name, const char* value, const char* fallbackText) {
@@ -28,6 +32,8 @@ const char* Lookup(const char* name) {
 }
 
 }  // namespace
+
+const char* SettingText(const char* name) { return Lookup(name); }
 
 const char* SettingChoice(const char* name, const char* const* choices, const char* fallback) {
     const char* v = Lookup(name);

@@ -6,6 +6,8 @@
 // at platform start, before the screen opens.
 void SettingsCheck();
 
+// The value of DOORKIT_<name> as it stands; nullptr when unset or empty.
+const char* SettingText(const char* name);
 // The value of DOORKIT_<name> when it is one of 'choices' (a null-ended
 // list), else 'fallback'.
 const char* SettingChoice(const char* name, const char* const* choices, const char* fallback);

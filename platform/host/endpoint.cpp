@@ -1,0 +1,79 @@
+// The endpoint of each COM port, chosen by DOORKIT_COMn.
+#include "platform/host/endpoint.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/settings.h"
+
+namespace {
+
+Endpoint gEndpoints[kEndpointPorts];
+
+// The whole text after 'prefix', or nullptr when 'value' does not start so.
+const char* After(const char* value, const char* prefix) {
+    std::size_t n = std::strlen(prefix);
+    return std::strncmp(value, prefix, n) == 0 ? value + n : nullptr;
+}
+
+bool OpenByValue(Endpoint& e, const char* value) {
+    if (std::strcmp(value, "none") == 0) return true;
+    if (std::strcmp(value, "stdio") == 0) return EndpointOpenStdio(e);
+    if (const char* rest = After(value, "listen:")) return EndpointOpenListen(e, rest);
+    if (const char* rest = After(value, "connect:")) return EndpointOpenConnect(e, rest);
+    if (const char* rest = After(value, "fd:")) {
+        char* end = nullptr;
+        long fd = std::strtol(rest, &end, 10);
+        if (end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
+    } else if (value[0] == '/') {
+        return EndpointOpenDevice(e, value);
+    }
+    std::fprintf(stderr, "doorkit: DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
+                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port, value);
+    return false;
+}
+
+}  // namespace
+
+Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &gEndpoints[port - 1] : nullptr; }
+
+void EndpointsStart() {
+    static const char* const kOnOff[] = {"0", "1", nullptr};
+    static const char* const kCharsets[] = {"cp437", "utf8", nullptr};
+    for (int port = 1; port <= kEndpointPorts; ++port) {
+        Endpoint& e = gEndpoints[port - 1];
+        e = Endpoint();
+        e.port = port;
+        char name[32];
+        std::snprintf(name, sizeof name, "COM%d", port);
+        const char* value = SettingText(name);
+        bool listen = value != nullptr && After(value, "listen:") != nullptr;
+        std::snprintf(name, sizeof name, "COM%d_TELNET", port);
+        e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, listen ? "1" : "0"), "1") == 0;
+        std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
+        e.options.utf8 = std::strcmp(SettingChoice(name, kCharsets, "cp437"), "utf8") == 0;
+        std::snprintf(name, sizeof name, "COM%d_PACE", port);
+        e.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
+        if (value != nullptr && !OpenByValue(e, value)) {
+            EndpointOptions options = e.options;
+            e = Endpoint();
+            e.port = port;
+            e.options = options;
+        }
+    }
+}
+
+void EndpointsRestore() {
+    for (Endpoint& e : gEndpoints)
+        if (e.ops != nullptr && e.ops->restore != nullptr) e.ops->restore(e);
+}
+
+void EndpointsClose() {
+    for (Endpoint& e : gEndpoints) {
+        if (e.ops != nullptr && e.ops->close != nullptr) e.ops->close(e);
+        int port = e.port;
+        e = Endpoint();
+        e.port = port;
+    }
+}

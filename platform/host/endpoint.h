@@ -1,0 +1,97 @@
+// The outside of one COM port of the emulated PC: where the bytes its line
+// sends go, where the bytes it receives come from, and its modem lines.
+//
+// Every kind (none, memory, serial device, TCP listen, TCP connect,
+// inherited descriptor, stdio) fills in one EndpointOps table. While the
+// door runs only the bus thread calls the operations; opening happens on
+// the main thread at platform start, before the bus thread runs.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+
+// Modem lines from the outside, in MSR's bit positions.
+constexpr std::uint8_t kLineCts = 0x10;
+constexpr std::uint8_t kLineDsr = 0x20;
+constexpr std::uint8_t kLineRi = 0x40;
+constexpr std::uint8_t kLineDcd = 0x80;
+// Modem control to the outside, in MCR's bit positions.
+constexpr std::uint8_t kControlDtr = 0x01;
+constexpr std::uint8_t kControlRts = 0x02;
+
+constexpr int kEndpointPorts = 4;     // COM1 to COM4
+constexpr int kEndpointPollMax = 4;   // descriptors one endpoint may ask to be waited on
+
+struct Endpoint;
+
+struct EndpointOps {
+    // Up to 'max' bytes that came from the outside, already decoded (telnet
+    // negotiation stripped, the character set turned into the PC's); 0 when
+    // none may be taken now (none there, or pacing holds them back).
+    int (*receive)(Endpoint& e, std::uint8_t* bytes, int max);
+    // Offers bytes for the outside; answers how many it took now. 0 means
+    // "full for now": the bus offers them again after the endpoint's
+    // descriptors say it can take more.
+    int (*send)(Endpoint& e, const std::uint8_t* bytes, int count);
+    // CTS, DSR, RI and DCD as the outside holds them now (kLine* bits).
+    std::uint8_t (*lines)(Endpoint& e);
+    // DTR and RTS as the UART drives them (kControl* bits).
+    void (*control)(Endpoint& e, std::uint8_t mcr);
+    // The line speed the port was programmed for, in bits per second.
+    void (*speed)(Endpoint& e, std::int32_t bitsPerSecond);
+    // Fills 'fds' with what the bus thread must wait on for this endpoint
+    // (POLLOUT only when 'wantSend'); answers how many were filled.
+    int (*pollSet)(Endpoint& e, pollfd* fds, int max, bool wantSend);
+    // Called after the bus thread's wait with the same entries, revents
+    // filled in, so that the endpoint can take in what is ready.
+    void (*ready)(Endpoint& e, const pollfd* fds, int count);
+    // Milliseconds until the endpoint must be asked again although none of
+    // its descriptors fired (pacing, a connection being made); -1 for never.
+    int (*timeoutMs)(Endpoint& e);
+    // Puts back what the endpoint changed outside (a device's settings).
+    // Async-signal-safe: it may run inside a signal handler.
+    void (*restore)(Endpoint& e);
+    // Closes what was opened; main thread, after the bus thread stopped.
+    void (*close)(Endpoint& e);
+};
+
+// Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE.
+struct EndpointOptions {
+    bool telnet = false;   // speak telnet (the default for listen)
+    bool utf8 = false;     // the caller's terminal speaks UTF-8
+    bool paceOutput = false;
+};
+
+struct Endpoint {
+    const EndpointOps* ops = nullptr;  // nullptr: none (no carrier)
+    void* state = nullptr;             // the kind's own record
+    EndpointOptions options;
+    int port = 0;                      // 1 to 4
+};
+
+// The endpoint of COM1 to COM4 (port 1 to 4); nullptr for any other port.
+Endpoint* EndpointOf(int port);
+
+// Reads DOORKIT_COMn and its options for n = 1..4 and opens each endpoint.
+// An endpoint that cannot be opened says so in one line on stderr and the
+// port has no carrier. Runs at platform start, before the screen opens.
+void EndpointsStart();
+// Runs every endpoint's restore step (async-signal-safe).
+void EndpointsRestore();
+// Closes every endpoint; after the bus thread has stopped.
+void EndpointsClose();
+
+// What an endpoint calls when something changed that none of its
+// descriptors shows (a modem line seen by a thread of its own, a SIGHUP):
+// the bus thread wakes and asks again. Thread- and async-signal-safe.
+void BusWake();
+
+// The kinds. Each answers false (the endpoint left as none) when it cannot
+// be opened, after its one line on stderr.
+bool EndpointOpenMemory(Endpoint& e);  // tests reach it through memory_endpoint.h
+bool EndpointOpenDevice(Endpoint& e, const char* path);
+bool EndpointOpenListen(Endpoint& e, const char* hostPort);
+bool EndpointOpenConnect(Endpoint& e, const char* hostPort);
+bool EndpointOpenFd(Endpoint& e, int fd);
+bool EndpointOpenStdio(Endpoint& e);
