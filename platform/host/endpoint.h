@@ -89,7 +89,7 @@ void BusWake();
 
 // The kinds. Each answers false (the endpoint left as none) when it cannot
 // be opened, after its one line on stderr.
-bool EndpointOpenMemory(Endpoint& e);  // tests reach it through memory_endpoint.h
+bool EndpointOpenMemory(Endpoint& e);  // tests attach it through memory_endpoint.h
 bool EndpointOpenDevice(Endpoint& e, const char* path);
 bool EndpointOpenListen(Endpoint& e, const char* hostPort);
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort);
