@@ -3,7 +3,9 @@
 #include "door/ansi_commands.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
+#include "door/line_chat.h"
 #include "door/output.h"
+#include "door/split_chat.h"
 #include "door/startup.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
@@ -35,6 +37,12 @@ void SysopKey(std::uint8_t scan) {
     switch (scan) {
         case kF1:
             DoorState.StatusMode = DoorState.StatusMode + 1 > 1 ? 0 : DoorState.StatusMode + 1;
+            break;
+        case kF2:
+            LineChat();
+            break;
+        case kF3:
+            SplitChat();
             break;
         case kF7:
             DoorState.TimeAdjust = static_cast<std::int16_t>(DoorState.TimeAdjust + 5);
