@@ -37,6 +37,7 @@ void ChatOnce(const DoorRun& run, const std::string& key) {
         std::vector<std::string> rows = CaptureScreen(run);
         EXPECT_EQ(rows[0].substr(0, 3), "hi ") << ScreenText(run);
         EXPECT_EQ(rows[11].substr(0, kRuleStart.size()), kRuleStart) << ScreenText(run);
+        EXPECT_EQ(rows[24].substr(0, 10), "John Smith") << ScreenText(run);  // the status line stays
         Escape(run);
         // The chat's end clears the screen.
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
