@@ -6,9 +6,10 @@
 
 #include "door/door_state.h"
 #include "door/output.h"
+#include "door/exits.h"
 #include "door/startup.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/program.h"
 #include "support/door_world.h"
 
