@@ -104,27 +104,12 @@ constexpr int TextFind(const Text<N>& t, char ch) {
     return -1;
 }
 
-// The text followed by another, kept to 255 characters.
-template <int N, int M>
-constexpr String TextJoin(const Text<N>& a, const Text<M>& b) {
+// The text followed by another, kept to 255 characters; either may also be
+// a C string.
+template <typename First, typename Second>
+constexpr String TextJoin(const First& first, const Second& second) {
     String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
-    return out;
-}
-
-template <int N>
-constexpr String TextJoin(const Text<N>& a, const char* b) {
-    String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
-    return out;
-}
-
-template <int N>
-constexpr String TextJoin(const char* a, const Text<N>& b) {
-    String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
+    TextAppend(out, first);
+    TextAppend(out, second);
     return out;
 }

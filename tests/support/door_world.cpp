@@ -3,7 +3,7 @@
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/heap.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
