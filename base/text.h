@@ -31,7 +31,10 @@ constexpr void TextClear(Text<N>& t) { t.length = 0; }
 
 template <int N>
 constexpr void TextAppendChars(Text<N>& t, const char* chars, int count) {
-    for (int i = 0; i < count && t.length < N; ++i) t.chars[t.length++] = chars[i];
+    // The length is written once, so that the copy is a plain loop.
+    int n = count < N - t.length ? count : N - t.length;
+    for (int i = 0; i < n; ++i) t.chars[t.length + i] = chars[i];
+    if (n > 0) t.length = static_cast<std::uint8_t>(t.length + n);
 }
 
 template <int N>

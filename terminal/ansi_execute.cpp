@@ -143,10 +143,25 @@ void FoldPending() {
 }
 
 // What LocalPutChar does with a character.
-CharAction ActionOf(std::uint8_t ch) {
+constexpr CharAction ActionOf(std::uint8_t ch) {
     int index = ch - kFirstControl;
     return index >= 0 && index < kControlCount ? kControlTable[index] : CharAction::Glyph;
 }
+
+// The characters that go to the console as they are: neither ESC nor a
+// control character with a meaning.
+struct GlyphLookup {
+    bool plain[256];
+};
+
+constexpr GlyphLookup BuildGlyphLookup() {
+    GlyphLookup lookup{};
+    for (int ch = 0; ch < 256; ++ch)
+        lookup.plain[ch] = ch != kEsc && ActionOf(static_cast<std::uint8_t>(ch)) == CharAction::Glyph;
+    return lookup;
+}
+
+constexpr GlyphLookup kGlyphLookup = BuildGlyphLookup();
 
 // The next character's colours onto the console, pending attributes first.
 void TakeRendition() {
@@ -161,9 +176,11 @@ void AnsiExecute(AnsiCommand command) {
     if (command == AnsiCommand::None) return;
     // The parameter is read before the position: a too-long one is shown as
     // text first, and the move starts from where that text ended.
+    // Only the moves and the save read the position.
     int n = command <= AnsiCommand::Left ? Count() : 0;
-    int column = ConsoleColumn();
-    int row = ConsoleRow();
+    bool readsPosition = command <= AnsiCommand::Left || command == AnsiCommand::Save;
+    int column = readsPosition ? ConsoleColumn() : 0;
+    int row = readsPosition ? ConsoleRow() : 0;
     switch (command) {
         case AnsiCommand::Up: ConsoleGoto(column, Clamp(row - n, 1, row)); break;
         case AnsiCommand::Down: ConsoleGoto(column, Clamp(row + n, row, kScreenRows)); break;
@@ -228,7 +245,7 @@ void LocalPutChar(char ch) {
 
 int LocalPutGlyphs(const char* chars, int count) {
     int n = 0;
-    while (n < count && chars[n] != kEsc && ActionOf(static_cast<std::uint8_t>(chars[n])) == CharAction::Glyph) ++n;
+    while (n < count && kGlyphLookup.plain[static_cast<std::uint8_t>(chars[n])]) ++n;
     if (n == 0) return 0;
     TakeRendition();
     ConsoleWriteChars(chars, n);

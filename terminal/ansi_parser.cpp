@@ -136,12 +136,35 @@ void AnsiFeedChar(char ch) {
     }
 }
 
+int AnsiFeedSequence(const char* chars, int count) {
+    if (count < kIntroducer + 1 || chars[0] != static_cast<char>(kEsc) || chars[1] != '[') return 0;
+    // Parameter characters are copied up to the bound that would overflow the
+    // buffer; a sequence that reaches it, or ends otherwise, goes the long way.
+    // The buffer's length stays 0 until the sequence is taken.
+    SequenceText& buffer = AnsiState.SequenceBuffer;
+    buffer.chars[0] = chars[0];
+    buffer.chars[1] = chars[1];
+    int end = kIntroducer;
+    while (end < count && end < kSequenceMax) {
+        char ch = chars[end];
+        if (ActionFor(ParserState::Sequence, static_cast<std::uint8_t>(ch)) != ParserAction::Collect) break;
+        buffer.chars[end++] = ch;
+    }
+    if (end == count) return 0;
+    auto final = static_cast<std::uint8_t>(chars[end]);
+    if (ActionFor(ParserState::Sequence, final) != ParserAction::Execute) return 0;
+    buffer.length = static_cast<std::uint8_t>(end);
+    AnsiState.Final = static_cast<char>(final);
+    AnsiExecute(AnsiCommandOf(final));
+    TextClear(buffer);
+    return end + 1;
+}
+
 int NextParameter() {
     const SequenceText& buffer = AnsiState.SequenceBuffer;
-    bool anyDigit = false;
-    for (int i = kIntroducer; i < buffer.length; ++i)
-        if (IsDigit(buffer.chars[i])) anyDigit = true;
-    if (!anyDigit) return -1;
+    int firstDigit = kIntroducer;
+    while (firstDigit < buffer.length && !IsDigit(buffer.chars[firstDigit])) ++firstDigit;
+    if (firstDigit == buffer.length) return -1;
     // An empty parameter counts as 0.
     if (buffer.chars[kIntroducer] == ';') {
         DropParameterChars(1);

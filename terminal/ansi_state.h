@@ -73,6 +73,11 @@ constexpr AnsiCommand AnsiCommandOf(std::uint8_t final) { return kAnsiCommandLoo
 
 // Advances the parser by one character.
 void AnsiFeedChar(char ch);
+// In the ground state, takes a control sequence that lies whole at the start
+// of 'chars' and ends in a command's final byte, with the effect of feeding it
+// character by character; returns how many characters it took, 0 for anything
+// else.
+int AnsiFeedSequence(const char* chars, int count);
 // Takes the next numeric parameter off the pending sequence: 0 to 99, or -1.
 int NextParameter();
 // Runs a command on the pending sequence.

@@ -11,8 +11,13 @@ void LocalAnsiWrite(const String& text) {
     int i = 0;
     while (i < text.length) {
         // Outside a sequence, runs of plain glyphs go to the console in one
-        // write; everything else goes through the parser a character at a time.
-        int taken = AnsiState.SequenceBuffer.length == 0 ? LocalPutGlyphs(text.chars + i, text.length - i) : 0;
+        // write and whole sequences to their command; everything else goes
+        // through the parser a character at a time.
+        int taken = 0;
+        if (AnsiState.SequenceBuffer.length == 0) {
+            taken = LocalPutGlyphs(text.chars + i, text.length - i);
+            if (taken == 0) taken = AnsiFeedSequence(text.chars + i, text.length - i);
+        }
         if (taken > 0) {
             i += taken;
         } else {
