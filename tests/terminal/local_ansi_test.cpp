@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/console_host.h"
+#include "support/screen_cells.h"
 #include "terminal/ansi_state.h"
 #include "terminal/local_ansi.h"
 
@@ -17,12 +18,6 @@ void Write(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size(); at += 255)
         LocalAnsiWrite(MakeText(bytes.data() + at, static_cast<int>(std::min<std::size_t>(255, bytes.size() - at))));
 }
-
-std::string Cells(int column, int row, int count) {
-    return std::string(reinterpret_cast<const char*>(&gConsole.chars[row - 1][column - 1]), count);
-}
-
-int Attr(int column, int row) { return gConsole.attrs[row - 1][column - 1]; }
 
 class LocalAnsiTest : public ::testing::Test {
 protected:
