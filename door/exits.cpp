@@ -89,7 +89,7 @@ void ShowCommandHelp() {
 }
 
 void DoorEnd() {
-    // Once the door drives its own serial port, the port is given back here,
-    // before the program ends.
+    // The serial port goes back first (UartRelease: vector, controller mask
+    // and IER as found) once the door opens one; nothing else comes here.
     ProgramExit();
 }
