@@ -1,23 +1,21 @@
 #include "door/line_chat.h"
 
+#include "base/colors.h"
 #include "base/text.h"
 #include "door/ansi_commands.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/output.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace {
 
-constexpr int kOpeningColor = 12;
-constexpr int kSysopColor = 9;
-constexpr int kCallerColor = 14;
+constexpr int kOpeningColor = kLightRed;
+constexpr int kSysopColor = kLightBlue;
+constexpr int kCallerColor = kYellow;
 // A key that leaves the cursor at this column or beyond breaks the row.
 constexpr int kWrapAt = 76;
-
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
 
 void PrintKey(std::uint8_t key) {
     char ch = static_cast<char>(key);
@@ -40,7 +38,7 @@ void LineChat() {
     String currentWord;  // typed since that space or the row's start
 
     std::uint8_t key = 0;
-    while (key != kEscape) {
+    while (key != kEsc) {
         key = GetKey();
         // The colour goes out only when the typist changes.
         if (DoorState.RemoteKey != previousRemote) {
@@ -49,7 +47,7 @@ void LineChat() {
         }
         // The closing ESC is not echoed: a terminal would take it, and the
         // colour command after it, as the start of one escape sequence.
-        if (key != kEscape) PrintKey(key);
+        if (key != kEsc) PrintKey(key);
 
         if (key == kBackspace) {
             Print(" \b");

@@ -1,11 +1,14 @@
 #include "door/split_chat.h"
 
+#include "base/colors.h"
 #include "base/helpers.h"
 #include "door/ansi_commands.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_chat.h"
 #include "door/output.h"
+#include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/multitasker.h"
 
 namespace {
@@ -13,9 +16,9 @@ namespace {
 constexpr int kRuleRow = 12;
 constexpr int kRuleWidth = 79;
 constexpr char kRuleChar = static_cast<char>(205);  // double horizontal line
-constexpr int kRuleColor = 1;
+constexpr int kRuleColor = kBlue;
 constexpr int kLabelColumn = 36;
-constexpr int kLabelColor = 15;
+constexpr int kLabelColor = kWhite;
 
 // The rows a pane writes in, the rows it clears when full, and its colour.
 struct PaneLayout {
@@ -25,12 +28,10 @@ struct PaneLayout {
     int color;
 };
 
-constexpr PaneLayout kSysopPane = {1, 11, 1, 11};
-constexpr PaneLayout kCallerPane = {14, 24, 13, 15};
+constexpr PaneLayout kSysopPane = {1, kRuleRow - 1, 1, kLightCyan};
+// Row 13 stays blank; row 25 is the status line's.
+constexpr PaneLayout kCallerPane = {kRuleRow + 2, kScreenRows - 1, kRuleRow + 1, kWhite};
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kFirstShown = 32;
 constexpr std::uint8_t kLastShown = 127;  // DEL is shown too
 
@@ -131,9 +132,9 @@ void SplitChat() {
     ClearScreen();
 
     CursorTo(1, kRuleRow);
-    SetColors(kRuleColor, 0);
+    SetColors(kRuleColor, kBlack);
     Print(PadRight(String{}, kRuleWidth, kRuleChar));
-    SetColors(kLabelColor, 0);
+    SetColors(kLabelColor, kBlack);
     CursorTo(kLabelColumn, kRuleRow);
     Print("[ Chat Mode ]");
 
@@ -147,10 +148,10 @@ void SplitChat() {
         bool remote = DoorState.RemoteKey;
         ChatPane& pane = remote ? caller : sysop;
         const PaneLayout& layout = remote ? kCallerPane : kSysopPane;
-        SetColors(layout.color, 0);
+        SetColors(layout.color, kBlack);
         RestartIfFull(pane, layout);
         PaneKey(pane, layout, key);
-        if (key == kEscape && !remote) break;
+        if (key == kEsc && !remote) break;
     }
 
     ClearScreen();

@@ -14,15 +14,10 @@
 #include "door/output.h"
 #include "door/split_chat.h"
 #include "platform/host/console_host.h"
+#include "platform/keys.h"
 #include "support/door_world.h"
 
 namespace {
-
-constexpr int kF1 = 0x3B;
-constexpr int kF2 = 0x3C;
-constexpr int kF3 = 0x3D;
-constexpr int kF7 = 0x41;
-constexpr int kF10 = 0x44;
 
 const std::string kRule(79, '\xCD');
 
@@ -35,12 +30,7 @@ protected:
     }
 };
 
-std::string Trimmed(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-std::string Row(int row) { return Trimmed(ScreenRow(row)); }
+std::string Row(int row) { return TrimRight(ScreenRow(row)); }
 
 // A step of a scripted sysop: characters typed, or an extended key.
 struct Step {
@@ -59,7 +49,7 @@ void Play(const std::vector<Step>& steps) {
 struct Screen {
     std::vector<std::string> rows;
     std::vector<std::string> attrs;  // one character per cell: the attribute byte
-    std::string Row(int row) const { return Trimmed(rows[static_cast<size_t>(row - 1)]); }
+    std::string Row(int row) const { return TrimRight(rows[static_cast<size_t>(row - 1)]); }
     int Attr(int column, int row) const {
         return static_cast<unsigned char>(attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]);
     }
@@ -72,7 +62,7 @@ void WriteScreen() {
         for (char& c : text)
             if (c == '\n') c = '?';
         std::fprintf(stderr, "%s\n", text.c_str());
-        for (int column = 1; column <= 80; ++column) std::fprintf(stderr, "%02X", CellAttr(column, row));
+        for (int column = 1; column <= 80; ++column) std::fprintf(stderr, "%02X", Attr(column, row));
         std::fputc('\n', stderr);
     }
 }
@@ -125,12 +115,12 @@ TEST_F(Chat, LineChatOpensInItsColoursAndEndsInTheLastOne) {
     EXPECT_EQ(GetKey(), 'k');
     EXPECT_EQ(Row(1), "");
     EXPECT_EQ(Row(2), "Chat mode enabled. ESC exits.");
-    EXPECT_EQ(CellAttr(1, 2), 0x0C);
+    EXPECT_EQ(Attr(1, 2), 0x0C);
     EXPECT_EQ(Row(3), "hi");  // CR shown as CR LF
-    EXPECT_EQ(CellAttr(1, 3), 0x09);
+    EXPECT_EQ(Attr(1, 3), 0x09);
     // The closing ESC is not echoed; the end follows on the same row.
     EXPECT_EQ(Row(4), "yoChat has been Ended.");
-    EXPECT_EQ(CellAttr(3, 4), 0x09);
+    EXPECT_EQ(Attr(3, 4), 0x09);
     EXPECT_EQ(gConsole.row, 5);
     EXPECT_EQ(DoorState.CurrentFore, 9);
     EXPECT_FALSE(DoorState.ChatActive);
