@@ -1,5 +1,6 @@
 // Chooses the console's backend and waits for local input.
 #include "platform/host/console_host.h"
+#include "platform/host/endpoint.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 
@@ -18,8 +19,12 @@ void ConsoleHostStart() {
     static const char* const kChoices[] = {"terminal", "headless", nullptr};
     const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
     ConsoleModelReset();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalOpen();
+    // A caller on stdin and stdout owns them: the sysop's screen is not drawn there.
+    bool callerOnStdio = EndpointsUseStdio();
+    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && isatty(STDIN_FILENO) &&
+                isatty(STDOUT_FILENO) && TerminalOpen();
     if (!gTerminal) TerminalStartHeadless();
+    if (callerOnStdio) TerminalReadInputFrom(-1);
     ConsoleHostFlush();
 }
 
