@@ -177,13 +177,17 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     if (s.peerGone) return 0;
     int n = 0;
     short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
-    short writeEvents = s.out.count > 0 || (wantSend && !s.options.paceOutput) ? POLLOUT : 0;
+    // Only a queue waiting for the descriptor needs it to be writable: with
+    // room in the queue, send takes bytes at once (or when pacing allows).
+    short writeEvents = s.out.count > 0 ? POLLOUT : 0;
+    // A descriptor asked for nothing is left out: its hang-up would wake the
+    // bus again and again while the input queue is full.
     if (s.readFd == s.writeFd) {
-        if (n < max) fds[n++] = pollfd{s.readFd, static_cast<short>(readEvents | writeEvents), 0};
-        return n;
+        readEvents = static_cast<short>(readEvents | writeEvents);
+        writeEvents = 0;
     }
-    if (n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
-    if (n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
+    if (readEvents != 0 && n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
+    if (writeEvents != 0 && n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
     return n;
 }
 
