@@ -1,6 +1,7 @@
 #include "platform/host/endpoint_stream.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,6 +81,28 @@ void ReadIn(StreamState& s) {
     }
 }
 
+// Flushes on the main thread, which does not block signals as the bus
+// thread does: a pipe whose reader is gone must not end the door by SIGPIPE.
+void FlushOnMainThread(StreamState& s) {
+    if (s.sockets) {
+        StreamFlush(s);
+        return;
+    }
+    sigset_t pipe;
+    sigset_t before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    StreamFlush(s);
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&before, SIGPIPE)) {
+        timespec none{};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The peer is gone when the hang-up was signalled too.
 void NoteHangUp(StreamState& s) {
     if (s.hungUp.load(std::memory_order_relaxed)) s.peerGone = true;
@@ -123,7 +146,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
-    StreamFlush(s);  // the telnet offer goes out before the door runs
+    FlushOnMainThread(s);  // the telnet offer goes out before the door runs
     return true;
 }
 
@@ -230,7 +253,7 @@ void StreamRestore(Endpoint& e) {
 void StreamClose(Endpoint& e) {
     StreamState& s = StreamOf(e);
     s.open.store(false);
-    StreamFlush(s);
+    FlushOnMainThread(s);
     StreamRestore(e);
     TelnetFilterStop(s.telnet);
     if (s.ownsFds) {

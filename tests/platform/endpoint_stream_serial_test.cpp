@@ -18,6 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+EndpointOptions Telnet() {
+    EndpointOptions options;
+    options.telnet = true;
+    return options;
+}
+
 struct SocketPair {
     int door = -1;    // handed to the endpoint
     int caller = -1;  // the test's side
@@ -189,6 +195,31 @@ TEST_F(EndpointStream, StdioCarriesTheCaller) {
     EXPECT_EQ(received, "key");
     EXPECT_EQ(sent, "text");
     EXPECT_FALSE(carrierAfterHangUp);
+}
+
+TEST_F(EndpointStream, StdioPipesWhoseReaderIsGoneDropCarrierNotTheDoor) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    close(out[0]);  // nobody reads what the door writes
+    int savedIn = dup(STDIN_FILENO);
+    int savedOut = dup(STDOUT_FILENO);
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(in[0]);
+    close(out[1]);
+    // The telnet offer is written at once, on this thread.
+    Endpoint* e = OpenEndpoint(2, Telnet(), [](Endpoint& ep) { return EndpointOpenStdio(ep); });
+    bool carrier = e != nullptr && Carrier(*e);
+    CloseEndpoints();
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedIn);
+    close(savedOut);
+    close(in[1]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(carrier);
 }
 
 TEST_F(EndpointStream, SettingsChooseTheEndpointAndItsOptions) {
