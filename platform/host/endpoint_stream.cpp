@@ -185,7 +185,9 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     }
     // Pacing took credit for what did not fit; give it back.
     if (s.options.paceOutput) s.nextOutNs -= (count - taken) * s.charNs;
-    StreamFlush(s);
+    // Written when the bus next waits (pollSet asks for POLLOUT), so that a
+    // burst of single bytes leaves in few writes; at once only when filling up.
+    if (QueueRoom(s.out) < kByteQueueCapacity / 2) StreamFlush(s);
     return taken;
 }
 

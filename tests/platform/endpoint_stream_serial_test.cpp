@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/host/endpoint.h"
 #include "support/endpoint_pump.h"
@@ -130,10 +131,14 @@ TEST_F(EndpointStream, OutputPacedWhenAsked) {
     paced.paceOutput = true;
     ASSERT_NE(OpenFd(line.door, paced), nullptr);
     pump.endpoint->ops->speed(*pump.endpoint, 38400);
+    std::string arrived;
+    std::thread caller([&] { arrived = ReadFor(line.caller, 1000); });
     pump.toSend = std::string(1000, 'x');
     auto start = Clock::now();
-    ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
-    EXPECT_EQ(ReadFor(line.caller, 1000).size(), 1000u);
+    PumpUntil(pump, [&] { return pump.toSend.empty(); });
+    PumpUntil(pump, [] { return false; }, 50);  // what was taken last leaves too
+    caller.join();
+    EXPECT_EQ(arrived, std::string(1000, 'x'));
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.24);
 }
 
