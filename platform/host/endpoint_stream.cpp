@@ -13,6 +13,9 @@ namespace {
 
 // Bytes read from a descriptor in one go.
 constexpr int kReadChunk = 4096;
+// How long the end of the door waits for a slow peer to take the rest.
+constexpr int kCloseDrainMs = 2000;
+constexpr int kCloseDrainStepMs = 50;
 
 StreamState gStreams[kEndpointPorts];
 
@@ -255,7 +258,13 @@ void StreamRestore(Endpoint& e) {
 void StreamClose(Endpoint& e) {
     StreamState& s = StreamOf(e);
     s.open.store(false);
-    FlushOnMainThread(s);
+    // The door's last words still queued go out, unless the peer stalls.
+    for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
+        FlushOnMainThread(s);
+        if (s.out.count == 0 || s.peerGone) break;
+        pollfd p{s.writeFd, POLLOUT, 0};
+        poll(&p, 1, kCloseDrainStepMs);
+    }
     StreamRestore(e);
     TelnetFilterStop(s.telnet);
     if (s.ownsFds) {

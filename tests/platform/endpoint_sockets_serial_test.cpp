@@ -150,8 +150,9 @@ TEST_F(EndpointSockets, TelnetClientTypesInCharacterModeAndSeesOneEcho) {
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
     ASSERT_TRUE(WaitForText(client, "hello"));
     SendKeys(client, "Enter");
+    TypeText(client, "\u00E9");
     PumpUntil(pump, [] { return false; }, 500);
-    EXPECT_EQ(pump.received, "hello\r") << "Enter is one CR";
+    EXPECT_EQ(pump.received, "hello\r\xC3\xA9") << "Enter is one CR; eight bits pass";
     std::string screen = ScreenText(client);
     EXPECT_EQ(screen.find("hello"), screen.rfind("hello")) << screen;
     EXPECT_EQ(screen.find("hellohello"), std::string::npos) << screen;
