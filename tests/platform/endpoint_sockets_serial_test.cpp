@@ -139,7 +139,7 @@ TEST_F(EndpointSockets, TelnetClientTypesInCharacterModeAndSeesOneEcho) {
     ASSERT_NE(opened, nullptr);
     pump.endpoint = opened;
     ASSERT_TRUE(WaitForText(client, "Escape character is"));
-    PumpUntil(pump, [] { return false; }, 500);  // negotiation settles
+    PumpUntil(pump, [] { return false; }, 1000);  // negotiation settles
 
     TypeText(client, "hello");
     ASSERT_TRUE(PumpUntilReceived(pump, 5));
@@ -151,7 +151,8 @@ TEST_F(EndpointSockets, TelnetClientTypesInCharacterModeAndSeesOneEcho) {
     ASSERT_TRUE(WaitForText(client, "hello"));
     SendKeys(client, "Enter");
     TypeText(client, "\u00E9");
-    PumpUntil(pump, [] { return false; }, 500);
+    PumpUntilReceived(pump, 8);
+    PumpUntil(pump, [] { return false; }, 200);  // and nothing after it
     EXPECT_EQ(pump.received, "hello\r\xC3\xA9") << "Enter is one CR; eight bits pass";
     std::string screen = ScreenText(client);
     EXPECT_EQ(screen.find("hello"), screen.rfind("hello")) << screen;
