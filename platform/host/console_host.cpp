@@ -1,10 +1,7 @@
-// Chooses the console's backend and waits for local input.
+// Chooses the console's backend.
 #include "platform/host/console_host.h"
 #include "platform/host/settings.h"
-#include "platform/host/terminal.h"
-
-#include <poll.h>
-#include <unistd.h>
+#include "platform/host/sysop_terminal.h"
 
 #include <cstring>
 
@@ -18,7 +15,7 @@ void ConsoleHostStart() {
     static const char* const kChoices[] = {"terminal", "headless", nullptr};
     const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
     ConsoleModelReset();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalOpen();
+    gTerminal = std::strcmp(chosen, "terminal") == 0 && TerminalOpen();
     if (!gTerminal) TerminalStartHeadless();
     ConsoleHostFlush();
 }
@@ -32,27 +29,8 @@ void ConsoleHostFlush() {
 }
 
 void ConsoleHostRestore() {
-    if (!gTerminal) return;
-    ConsoleHostFlush();
     TerminalClose();
     gTerminal = false;
 }
 
 void ConsoleHostPollInput() { TerminalTakeInput(); }
-
-bool ConsoleHostWaitInput(int milliseconds) {
-    int fd = TerminalInputFd();
-    int escape = TerminalEscapeDelayMs();
-    int timeout = milliseconds;
-    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
-    if (fd < 0) {
-        // Nothing can arrive; an unbounded wait still sleeps in bounded steps.
-        usleep(static_cast<useconds_t>((timeout < 0 ? 250 : timeout) * 1000));
-        TerminalTakeInput();  // a pending ESC may have expired
-        return false;
-    }
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeout);
-    TerminalTakeInput();
-    return ready > 0;
-}
