@@ -38,11 +38,15 @@ protected:
 
 
 TEST_F(ConfigRun, HelpScreenThenExitCodeZero) {
-    run_ = StartDoor(dir_, {"/?"});
-    EXPECT_EQ(WaitForExit(run_), 0);
-    ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
-    for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
-    EXPECT_TRUE(TerminalRestored(run_));
+    // The help stays on the terminal after the door ended, a 24-row one too.
+    for (int rows : {25, 24}) {
+        run_ = StartDoor(dir_, {"/?"}, {}, rows);
+        EXPECT_EQ(WaitForExit(run_), 0);
+        ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
+        for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
+        EXPECT_TRUE(TerminalRestored(run_));
+        StopDoor(run_);
+    }
 }
 
 TEST_F(ConfigRun, NoDropFileShowsTheLocalLogon) {
