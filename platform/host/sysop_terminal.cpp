@@ -68,10 +68,14 @@ struct Picture {
     std::uint8_t styleLength[256];
     char glyph[256][kPictureGlyphMax];
     std::uint8_t glyphLength[256];
-    // Without an alternate screen the picture is already there: the cursor
-    // goes below it, to one of these row starts.
-    char rowStart[kScreenRows][kPictureMoveMax];
-    std::uint8_t rowStartLength[kScreenRows];
+    // Without an alternate screen the picture is written again over the
+    // door's screen, from its top-left corner.
+    char rowStart[kPictureMoveMax];
+    std::uint8_t rowStartLength;
+    char eraseLine[kPictureMoveMax];
+    std::uint8_t eraseLineLength;
+    char eraseBelow[kPictureMoveMax];
+    std::uint8_t eraseBelowLength;
     char plain[kPictureStyleMax];
     int plainLength;
 };
@@ -163,10 +167,12 @@ void BuildRestore() {
     gTerm.shownRows = LINES < kScreenRows ? (LINES > 0 ? LINES : 0) : kScreenRows;
     gTerm.shownColumns = COLS < kScreenColumns ? (COLS > 0 ? COLS : 0) : kScreenColumns;
     Picture& p = gTerm.picture;
-    for (int r = 0; r < kScreenRows; ++r) {
-        p.rowStartLength[r] = 0;
-        if (Usable(cup)) AppendTo(p.rowStart[r], p.rowStartLength[r], tiparm(cup, r, 0));
-    }
+    p.rowStartLength = 0;
+    if (Usable(cup)) AppendTo(p.rowStart, p.rowStartLength, tiparm(cup, 0, 0));
+    p.eraseLineLength = 0;
+    AppendTo(p.eraseLine, p.eraseLineLength, tigetstr("el"));
+    p.eraseBelowLength = 0;
+    AppendTo(p.eraseBelow, p.eraseBelowLength, tigetstr("ed"));
 }
 
 // Moves the picture's cells into a buffer and out through write() alone.
@@ -196,24 +202,26 @@ int RowLength(const ConsoleModel& m, int row, int width) {
 }
 
 // Leaves the door's last picture on the normal screen; async-signal-safe.
+// Without an alternate screen the door's screen is the normal one: it is
+// written again from the top (output not yet drawn included) and what lies
+// below it is cleared.
 void WritePicture(const ConsoleModel& m) {
     const Picture& p = gTerm.picture;
     int width = gTerm.shownColumns;
     int last = kScreenRows - 1;
     while (last >= 0 && RowLength(m, last, width) == 0) --last;
     PictureWriter out;
-    if (!gTerm.alternateScreen) {
-        // The door's screen is the normal one: the cursor goes below it.
-        int top = kScreenRows - gTerm.shownRows;
-        int row = last - top;
-        int to = row < 0 ? 0 : row;
-        out.Put(p.rowStart[to], p.rowStartLength[to]);
-        if (row >= 0) out.Put("\r\n", 2);
-        out.Flush();
-        return;
+    int first = 0;
+    if (gTerm.alternateScreen) {
+        out.Put("\r", 1);
+    } else {
+        // As many rows as fit above the prompt's line, the last non-blank
+        // one among them.
+        first = last + 2 - gTerm.shownRows;
+        if (first < 0) first = 0;
+        out.Put(p.rowStart, p.rowStartLength);
     }
-    out.Put("\r", 1);
-    for (int r = 0; r <= last; ++r) {
+    for (int r = first; r <= last; ++r) {
         int length = RowLength(m, r, width);
         int shownAttr = -1;
         for (int c = 0; c < length; ++c) {
@@ -226,8 +234,10 @@ void WritePicture(const ConsoleModel& m) {
             out.Put(p.glyph[ch], p.glyphLength[ch]);
         }
         out.Put(p.plain, p.plainLength);
+        if (!gTerm.alternateScreen) out.Put(p.eraseLine, p.eraseLineLength);
         out.Put("\r\n", 2);
     }
+    if (!gTerm.alternateScreen) out.Put(p.eraseBelow, p.eraseBelowLength);
     out.Flush();
 }
 
@@ -650,7 +660,8 @@ void TerminalRestore() {
         gTaken = 0;
         tcsetattr(gTerm.keysTtyFd, TCSADRAIN, &gTerm.keysTtySaved);
     }
-    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+    // Only a terminal the door read keys from; anything else is left alone.
+    if (gTerm.open || gTerm.keysTtyFd >= 0) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void TerminalRelease() {

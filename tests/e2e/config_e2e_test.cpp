@@ -38,9 +38,14 @@ protected:
 
 
 TEST_F(ConfigRun, HelpScreenThenExitCodeZero) {
-    // The help stays on the terminal after the door ended, a 24-row one too.
-    for (int rows : {25, 24}) {
-        run_ = StartDoor(dir_, {"/?"}, {}, rows);
+    // The help stays on the terminal after the door ended: tmux's own, a
+    // 24-row one, xterm's, and the Linux console's without an alternate screen.
+    struct Case {
+        int rows;
+        std::vector<std::string> env;
+    };
+    for (const Case& c : {Case{25, {}}, Case{24, {}}, Case{25, {"TERM=xterm"}}, Case{24, {"TERM=linux"}}}) {
+        run_ = StartDoor(dir_, {"/?"}, c.env, c.rows);
         EXPECT_EQ(WaitForExit(run_), 0);
         ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
         for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
