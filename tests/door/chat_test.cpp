@@ -16,6 +16,7 @@
 #include "platform/host/console_host.h"
 #include "platform/keys.h"
 #include "support/door_world.h"
+#include "support/screen_dump.h"
 
 namespace {
 
@@ -45,54 +46,13 @@ void Play(const std::vector<Step>& steps) {
     }
 }
 
-// What a door that ended showed: 24 rows of text and their attributes.
-struct Screen {
-    std::vector<std::string> rows;
-    std::vector<std::string> attrs;  // one character per cell: the attribute byte
-    std::string Row(int row) const { return TrimRight(rows[static_cast<size_t>(row - 1)]); }
-    int Attr(int column, int row) const {
-        return static_cast<unsigned char>(attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]);
-    }
-};
-
-void WriteScreen() {
-    std::fputs("\nSCREEN\n", stderr);
-    for (int row = 1; row <= 24; ++row) {
-        std::string text = ScreenRow(row);
-        for (char& c : text)
-            if (c == '\n') c = '?';
-        std::fprintf(stderr, "%s\n", text.c_str());
-        for (int column = 1; column <= 80; ++column) std::fprintf(stderr, "%02X", Attr(column, row));
-        std::fputc('\n', stderr);
-    }
-}
-
-Screen ParseScreen(const std::string& report) {
-    Screen screen;
-    size_t at = report.rfind("\nSCREEN\n");
-    if (at == std::string::npos) return screen;
-    at += 8;
-    for (int row = 0; row < 24; ++row) {
-        size_t end = report.find('\n', at);
-        if (end == std::string::npos) break;
-        screen.rows.push_back(report.substr(at, end - at));
-        at = end + 1;
-        end = report.find('\n', at);
-        std::string hex = report.substr(at, end - at), bytes;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        screen.attrs.push_back(bytes);
-        at = end + 1;
-    }
-    return screen;
-}
-
 // Runs the steps in a door that the sysop then ejects, from inside the chat
 // the steps opened, and answers what the screen showed at the end.
-Screen EjectedAfter(const std::vector<Step>& steps) {
+ScreenDump EjectedAfter(const std::vector<Step>& steps) {
     std::string report;
     EXPECT_EXIT(
         {
-            std::atexit(WriteScreen);
+            DumpScreenAtExit();
             Play(steps);
             PressExtended(kF10);
             GetKey();
@@ -101,8 +61,8 @@ Screen EjectedAfter(const std::vector<Step>& steps) {
             report = s;
             return true;
         }));
-    Screen screen = ParseScreen(report);
-    if (screen.rows.size() != 24) ADD_FAILURE() << "no screen in: " << report;
+    ScreenDump screen = ParseScreenDump(report);
+    if (!screen.complete()) ADD_FAILURE() << "no screen in: " << report;
     return screen;
 }
 
@@ -163,7 +123,7 @@ TEST_F(Chat, LineChatInAsciiModeShowsEveryKey) {
 // ---- split chat
 
 TEST_F(Chat, SplitChatDrawsTheRuleAndTheSysopPane) {
-    Screen s = EjectedAfter({{"", kF3}, {"hi"}});
+    ScreenDump s = EjectedAfter({{"", kF3}, {"hi"}});
     EXPECT_EQ(s.Row(1), "hi");
     EXPECT_EQ(s.Attr(1, 1), 0x0B);
     EXPECT_EQ(s.Row(12), kRule.substr(0, 35) + "[ Chat Mode ]" + kRule.substr(48));
@@ -199,8 +159,8 @@ TEST_F(Chat, SplitChatWrapsAtColumn78AndRestartsThePane) {
          ""},
     };
     for (const Case& c : cases) {
-        Screen s = EjectedAfter({{"", kF3}, {c.keys}});
-        if (s.rows.size() != 24) continue;
+        ScreenDump s = EjectedAfter({{"", kF3}, {c.keys}});
+        if (!s.complete()) continue;
         EXPECT_EQ(s.Row(1), c.row1) << c.name;
         EXPECT_EQ(s.Row(2), c.row2) << c.name;
         EXPECT_EQ(s.Row(11), "") << c.name;
@@ -238,8 +198,8 @@ TEST_F(Chat, F2AndF3InsideAChatStartNothing) {
         int typedRow;
     };
     for (Case c : {Case{kF2, 3}, Case{kF3, 1}}) {
-        Screen s = EjectedAfter({{"", c.open}, {"", kF2}, {"", kF3}, {"z"}});
-        if (s.rows.size() != 24) continue;
+        ScreenDump s = EjectedAfter({{"", c.open}, {"", kF2}, {"", kF3}, {"z"}});
+        if (!s.complete()) continue;
         EXPECT_EQ(s.Row(c.typedRow), "z") << c.open;
         EXPECT_EQ(s.Row(2), c.open == kF2 ? "Chat mode enabled. ESC exits." : "") << c.open;
         // The eject's message comes two rows under the typed key, the chat
