@@ -25,12 +25,14 @@ bool OpenByValue(Endpoint& e, const char* value) {
     if (const char* rest = After(value, "fd:")) {
         char* end = nullptr;
         long fd = std::strtol(rest, &end, 10);
-        if (end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
+        bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
+        if (digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
     } else if (value[0] == '/') {
         return EndpointOpenDevice(e, value);
     }
     std::fprintf(stderr, "doorkit: DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
-                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port, value);
+                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port,
+                 SettingShown(value).c_str());
     return false;
 }
 
