@@ -1,6 +1,7 @@
 // The settings on any value and any name: a value is taken exactly when it
 // is usable under the one rule (blanks around ignored, decimal only), every
 // unusable value warns on one line, and no warning carries a control byte.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,7 +21,15 @@ constexpr long kHeapDefault = 655360;
 constexpr double kRateHigh = 100000.0;
 const char* const kHosts[] = {"dos", "os2", "windows", "desqview", nullptr};
 
-std::string gWarnings;
+// The environment strings, in buffers of their own: putenv keeps the pointer,
+// where setenv would keep a copy of every value for the life of the process.
+char gValueEntry[kValueMax + 64];
+char gNameEntry[kValueMax + 64];
+
+void SetValue(const char* variable, const std::string& value) {
+    std::snprintf(gValueEntry, sizeof gValueEntry, "%s=%s", variable, value.c_str());
+    putenv(gValueEntry);
+}
 
 std::string Trimmed(const std::string& v) {
     std::size_t b = v.find_first_not_of(" \t");
@@ -36,23 +45,33 @@ bool AllDigits(const std::string& s, std::size_t from) {
     return true;
 }
 
-// What stderr took during one reading.
+// What the settings wrote to stderr during one reading: descriptor 2 goes
+// to a scratch file meanwhile, so that libFuzzer's own reports still reach
+// the real stderr.
+int gSavedStderr = -1;
+int gCaptureFd = -1;
+
 void StartCapture() {
-    static const std::string path = fuzz::ScratchDir() + "/stderr";
-    static bool opened = std::freopen(path.c_str(), "w+", stderr) != nullptr;
-    if (!opened) std::abort();
+    if (gCaptureFd < 0) {
+        std::string path = fuzz::ScratchDir() + "/stderr";
+        gCaptureFd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (gCaptureFd < 0) std::abort();
+    }
     std::fflush(stderr);
-    if (ftruncate(fileno(stderr), 0) != 0) std::abort();
-    std::rewind(stderr);
+    if (ftruncate(gCaptureFd, 0) != 0 || lseek(gCaptureFd, 0, SEEK_SET) != 0) std::abort();
+    gSavedStderr = dup(STDERR_FILENO);
+    dup2(gCaptureFd, STDERR_FILENO);
 }
 
 std::string EndCapture() {
     std::fflush(stderr);
+    dup2(gSavedStderr, STDERR_FILENO);
+    close(gSavedStderr);
     std::string out;
-    std::rewind(stderr);
+    lseek(gCaptureFd, 0, SEEK_SET);
     char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stderr)) > 0) out.append(buf, n);
+    ssize_t n;
+    while ((n = read(gCaptureFd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     return out;
 }
 
@@ -81,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartCapture();
     switch (data[0] % 4) {
         case 0: {
-            setenv("DOORKIT_HEAP", value.c_str(), 1);
+            SetValue("DOORKIT_HEAP", value);
             long n = SettingNumber("HEAP", 0, kHeapHigh, kHeapDefault);
             std::size_t from = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
             bool usable = AllDigits(t, from) && t.size() - from <= 18 && std::strtol(t.c_str(), nullptr, 10) <= kHeapHigh &&
@@ -92,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            setenv("DOORKIT_CLOCK_RATE", value.c_str(), 1);
+            SetValue("DOORKIT_CLOCK_RATE", value);
             double r = SettingRate("CLOCK_RATE", kRateHigh, 1.0);
             bool form = t.find_first_not_of("0123456789.") == std::string::npos && t.find_first_of("0123456789") != std::string::npos &&
                         t.find('.') == t.rfind('.');
@@ -104,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2: {
-            setenv("DOORKIT_HOST", value.c_str(), 1);
+            SetValue("DOORKIT_HOST", value);
             const char* chosen = SettingChoice("HOST", kHosts, "dos");
             bool usable = false;
             for (const char* const* h = kHosts; *h != nullptr; ++h) usable = usable || t == *h;
@@ -114,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         default: {
-            setenv("DOORKIT_COM1", value.c_str(), 1);
+            SetValue("DOORKIT_COM1", value);
             const char* text = SettingText("COM1");
             if (t.empty() ? text != nullptr : (text == nullptr || t != text)) std::abort();
             CheckWarning(EndCapture(), t.empty());
@@ -122,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A name that is no setting warns on one line whatever it holds.
             std::string full = "DOORKIT_" + name.substr(0, kValueMax);
             if (name.empty() || full.find('=') != std::string::npos || full.find('\0') != std::string::npos) break;
-            if (setenv(full.c_str(), "1", 1) != 0) break;
+            std::snprintf(gNameEntry, sizeof gNameEntry, "%s=1", full.c_str());
+            if (putenv(gNameEntry) != 0) break;
             StartCapture();
             SettingsCheck();
             std::string warned = EndCapture();

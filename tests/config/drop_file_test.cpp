@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "config/command_line.h"
@@ -314,6 +315,28 @@ TEST_F(DropFileTest, ForcedModeHoldsOnlyWhenTheDoorRunsLocal) {
     DoorState.LocalMode = true;
     LoadDropFile();
     EXPECT_EQ(DoorState.GraphicsMode, kRipGraphics);
+}
+
+TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
+    // Definitions that fill the heap leave the drop file no room: the door
+    // goes on, but not silently.
+    const char* kNotice = "Not enough memory to read the whole drop file";
+    for (bool crowded : {false, true}) {
+        Fresh();
+        CopySource("examples/DROP.INI");
+        if (crowded) {
+            std::string extra = "\n[PADDING]\n";
+            for (int i = 0; i < 12000; ++i) extra += "Key" + std::to_string(i) + "=Value\n";
+            std::ofstream("DROP.INI", std::ios::app) << extra;
+        }
+        CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+        TextAssign(DoorState.BBSType, "DOORSYS");
+        DoorState.Node = 1;
+        LoadDropFile();
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row) shown = shown || ScreenRow(row) == kNotice;
+        EXPECT_EQ(shown, crowded);
+    }
 }
 
 TEST_F(DropFileTest, TooLargeForTheHeapKeepsTheLinesThatFit) {
