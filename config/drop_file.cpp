@@ -20,10 +20,7 @@ int gDropCount = 0;
 // once instead of from its start each time.
 const DropLineEntry* gCursor = nullptr;
 int gCursorLine = 0;
-
-constexpr const char* kMemoryShortNotice = "Not enough memory to read the whole drop file";
-// How long the notice stays before the door goes on (a logon clears it).
-constexpr int kNoticeMs = 2000;
+bool gCutShort = false;
 
 constexpr const char* kYesWords[] = {"YES", "Y", "TRUE", "T", "ON", "GR"};
 constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
@@ -73,6 +70,7 @@ void DropReset() {
     gDropCount = 0;
     gCursor = nullptr;
     gCursorLine = 0;
+    gCutShort = false;
 }
 
 bool DropLoad(const String& path) {
@@ -86,8 +84,11 @@ bool DropLoad(const String& path) {
             break;
         }
     TextFileClose(file);
+    gCutShort = !whole;
     return whole;
 }
+
+bool DropCutShort() { return gCutShort; }
 
 String DropLine(std::int16_t n) {
     if (n <= 0) return String();
@@ -149,11 +150,8 @@ void LoadDropFile() {
     if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
     DefLoad(MakeText("DROP.INI"));
     String path = TextJoin(DoorState.DropFile, DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS"));
-    if (!DropLoad(path)) {
-        // Without this the caller would silently become a local logon.
-        ConsoleWriteLine(kMemoryShortNotice);
-        Pause(kNoticeMs);
-    }
+    // Without a word the caller would silently become a local logon.
+    if (!DropLoad(path)) ConsoleWriteLine(kDropCutShortNotice);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
     // The numbers themselves are compared: 65537 and 1 name the same line but

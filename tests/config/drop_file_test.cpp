@@ -7,6 +7,7 @@
 #include "config/config_fixture.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "config/local_logon.h"
 #include "door/door_state.h"
 #include "platform/memory.h"
 
@@ -320,7 +321,11 @@ TEST_F(DropFileTest, ForcedModeHoldsOnlyWhenTheDoorRunsLocal) {
 TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
     // Definitions that fill the heap leave the drop file no room: the door
     // goes on, but not silently.
-    const char* kNotice = "Not enough memory to read the whole drop file";
+    auto NoticeShown = [] {
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row) shown = shown || ScreenRow(row) == "Not enough memory to read the whole drop file";
+        return shown;
+    };
     for (bool crowded : {false, true}) {
         Fresh();
         CopySource("examples/DROP.INI");
@@ -333,9 +338,11 @@ TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
         TextAssign(DoorState.BBSType, "DOORSYS");
         DoorState.Node = 1;
         LoadDropFile();
-        bool shown = false;
-        for (int row = 1; row <= 25; ++row) shown = shown || ScreenRow(row) == kNotice;
-        EXPECT_EQ(shown, crowded);
+        EXPECT_EQ(NoticeShown(), crowded);
+        // The local logon that follows clears the screen, and says it again.
+        ConsoleKeyPush(13);
+        LocalLogon();
+        EXPECT_EQ(NoticeShown(), crowded);
     }
 }
 
