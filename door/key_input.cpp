@@ -2,12 +2,11 @@
 
 #include <limits>
 
-#include "door/ansi_commands.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
-#include "door/output.h"
-#include "door/startup.h"
+#include "door/exits.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/multitasker.h"
 
 namespace {
@@ -16,24 +15,6 @@ namespace {
 constexpr std::int32_t kIdleMinutes = 3;
 // Minutes F7 gives and F8 takes.
 constexpr std::int32_t kTimeStepMinutes = 5;
-
-enum ScanCodes : std::uint8_t {
-    kF1 = 0x3B,
-    kF2 = 0x3C,
-    kF3 = 0x3D,
-    kF7 = 0x41,
-    kF8 = 0x42,
-    kF10 = 0x44,
-};
-
-[[noreturn]] void SysopEject() {
-    PrintLn("");
-    PrintLn("");
-    SetColors(15, 0);
-    PrintLn("The SYSOP has terminated this Door!");
-    Pause(500);
-    DoorEnd();
-}
 
 // The adjustment stops at the ends of its field: a held F7 must not wrap
 // round to a negative time and end the door.
@@ -74,13 +55,6 @@ bool KeyWaiting() {
         DoorState.RemoteKey = false;
     }
     return result;
-}
-
-void IdleTimeout() {
-    PrintLn("");
-    PrintLn("User KeyBoard Input Time Exceeded");
-    PrintLn("");
-    DoorEnd();
 }
 
 std::uint8_t GetKey() {

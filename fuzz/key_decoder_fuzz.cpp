@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/host/console_host.h"
 #include "platform/host/key_decoder.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -16,9 +17,11 @@ namespace {
 constexpr std::size_t kStreamMax = 1000;
 constexpr std::int64_t kNowMs = 1000;
 
+// Two keys this target teaches the decoder, beyond its built-in table.
+constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
 // Scan codes the decoder can produce: the built-in table and the learned keys.
-constexpr std::uint8_t kScanCodes[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x47,
-                                       0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x85, 0x86};
+constexpr std::uint8_t kScanCodes[] = {kF1,  kF2, kF3, kF4,   kF5,   kF6,  kF7,  kF8,  kF9, kF10, kHome,
+                                       kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel, kF11, kF12};
 
 bool KnownScanCode(std::uint8_t code) {
     for (std::uint8_t c : kScanCodes)
@@ -31,8 +34,8 @@ void LearnOnce() {
     if (learned) return;
     learned = true;
     KeyDecoderForgetLearned();
-    KeyDecoderLearn("\x1b[23~", 0x85);       // F11 as xterm sends it
-    KeyDecoderLearn("\x1b[24;5~", 0x86);     // a longer one that shares a start
+    KeyDecoderLearn("\x1b[23~", kF11);    // as xterm sends it
+    KeyDecoderLearn("\x1b[24;5~", kF12);  // a longer one that shares a start
 }
 
 // Feeds the stream in the pieces 'next' chooses (0: whole), at one time,

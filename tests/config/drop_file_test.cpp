@@ -323,7 +323,8 @@ TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
     // goes on, but not silently.
     auto NoticeShown = [] {
         bool shown = false;
-        for (int row = 1; row <= 25; ++row) shown = shown || ScreenRow(row) == "Not enough memory to read the whole drop file";
+        for (int row = 1; row <= 25; ++row)
+            shown = shown || TrimRight(ScreenRow(row)) == "Not enough memory to read the whole drop file";
         return shown;
     };
     for (bool crowded : {false, true}) {
