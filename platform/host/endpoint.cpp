@@ -17,12 +17,26 @@ const char* After(const char* value, const char* prefix) {
     return std::strncmp(value, prefix, n) == 0 ? value + n : nullptr;
 }
 
+// No address, descriptor or device name holds a control byte; refusing them
+// here keeps every later warning that repeats the value free of them too.
+bool HasControlByte(const char* value) {
+    for (const char* p = value; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
+    return false;
+}
+
 bool OpenByValue(Endpoint& e, const char* value) {
-    if (std::strcmp(value, "none") == 0) return true;
-    if (std::strcmp(value, "stdio") == 0) return EndpointOpenStdio(e);
-    if (const char* rest = After(value, "listen:")) return EndpointOpenListen(e, rest);
-    if (const char* rest = After(value, "connect:")) return EndpointOpenConnect(e, rest);
-    if (const char* rest = After(value, "fd:")) {
+    if (HasControlByte(value)) {
+        // Falls through to the warning below.
+    } else if (std::strcmp(value, "none") == 0) {
+        return true;
+    } else if (std::strcmp(value, "stdio") == 0) {
+        return EndpointOpenStdio(e);
+    } else if (const char* rest = After(value, "listen:")) {
+        return EndpointOpenListen(e, rest);
+    } else if (const char* rest = After(value, "connect:")) {
+        return EndpointOpenConnect(e, rest);
+    } else if (const char* rest = After(value, "fd:")) {
         char* end = nullptr;
         long fd = std::strtol(rest, &end, 10);
         bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';

@@ -41,6 +41,9 @@ TEST(Settings, UnusableValuesWarnOnceAndFallBack) {
                    Case{"DOORKIT_HEAP=0x1000", "doorkit: DOORKIT_HEAP=\"0x1000\" is not usable; using 655360\n"},
                    Case{"DOORKIT_HOST=\"$(printf '\\033[2Jvax\\007')\"", "doorkit: DOORKIT_HOST=\"^[[2Jvax^G\" is not usable; using dos\n"},
                    Case{"\"$(printf 'DOORKIT_\\033]0;x\\007')=1\"", "doorkit: DOORKIT_^[]0;x^G is not a setting; ignored\n"},
+                   Case{"DOORKIT_COM1=\"$(printf 'connect:\\033[2J:23')\"",
+                        "doorkit: DOORKIT_COM1=\"connect:^[[2J:23\" is no endpoint (none, stdio, "
+                        "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); the port has no carrier\n"},
                    Case{"DOORKIT_COM1=\"$(printf '\\033[31m')\"", "doorkit: DOORKIT_COM1=\"^[[31m\" is no endpoint (none, stdio, "
                                                       "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); "
                                                       "the port has no carrier\n"}}) {
