@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
@@ -23,6 +24,7 @@ void DoorStartSequence() {
     TextAssign(DoorState.Port, "$0000");
     DoorState.CurrentFore = 7;
     DoorState.CurrentBack = 0;
+    UartStartup();
     DoorStartup();
 }
 
@@ -61,4 +63,8 @@ void CarrierLost() {
     DoorEnd();
 }
 
-void DoorEnd() { ProgramExit(); }
+void DoorEnd() {
+    // No interrupt of the caller's port may reach a door that has ended.
+    UartRelease();
+    ProgramExit();
+}

@@ -1,5 +1,6 @@
 // Chooses the console's backend and waits for local input.
 #include "platform/host/console_host.h"
+#include "platform/host/idle.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 
@@ -45,14 +46,12 @@ bool ConsoleHostWaitInput(int milliseconds) {
     int escape = TerminalEscapeDelayMs();
     int timeout = milliseconds;
     if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
-    if (fd < 0) {
-        // Nothing can arrive; an unbounded wait still sleeps in bounded steps.
-        usleep(static_cast<useconds_t>((timeout < 0 ? 250 : timeout) * 1000));
-        TerminalTakeInput();  // a pending ESC may have expired
-        return false;
-    }
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeout);
-    TerminalTakeInput();
+    // The terminal and the serial line are waited on together.
+    pollfd p[2] = {{HostIdleEventFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    int count = fd >= 0 ? 2 : 1;
+    if (fd < 0 && timeout < 0) timeout = 250;  // nothing else can end an unbounded wait
+    int ready = poll(p, static_cast<nfds_t>(count), timeout);
+    if (ready > 0 && (p[0].revents & POLLIN)) HostIdleTakeWake();
+    TerminalTakeInput();  // also lets a pending ESC expire
     return ready > 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -50,7 +51,21 @@ int HostIdleEventFd() {
     return fd;
 }
 
+namespace {
+// Set from the first wake until the idle wait reads the event empty, so a
+// stream of bytes costs one write, not one per byte.
+std::atomic<bool> gWakePending{false};
+}  // namespace
+
+void HostIdleTakeWake() {
+    gWakePending.store(false);
+    std::uint64_t count = 0;
+    ssize_t n = read(HostIdleEventFd(), &count, sizeof count);
+    (void)n;
+}
+
 void HostIdleWake() {
+    if (gWakePending.exchange(true)) return;
     std::uint64_t one = 1;
     ssize_t n = write(HostIdleEventFd(), &one, sizeof one);
     (void)n;

@@ -18,6 +18,7 @@ HostIdleStats HostIdleCounts();
 // reached the door (a received byte, a carrier change). Thread- and
 // async-signal-safe.
 void HostIdleWake();
-// The descriptor the idle wait polls for HostIdleWake; read it empty after
-// it fired.
+// The descriptor the idle wait polls for HostIdleWake; after it fired,
+// HostIdleTakeWake reads it empty and lets the next wake write again.
 int HostIdleEventFd();
+void HostIdleTakeWake();

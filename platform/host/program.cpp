@@ -11,6 +11,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/settings.h"
+#include "platform/pc/bus.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void PlatformStart(int argc, char** argv) {
     HeapReset(HeapSizeSetting());
     DosServicesStart();
     EndpointsStart();
+    BusStart();
     ConsoleHostStart();
 }
 
@@ -42,6 +44,7 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
+    BusStop();
     ConsoleHostRestore();
     std::fflush(stdout);
     std::fflush(stderr);
