@@ -21,6 +21,12 @@ bool gActivity = false;
 int gQuietReleases = 0;
 int gSleepMs = kFirstSleepMs;
 HostIdleStats gStats;
+// Set from the first wake until the idle wait reads the event empty, so a
+// stream of bytes costs one write, not one per byte.
+std::atomic<bool> gWakePending{false};
+// Set by every wake, taken by the next release: while bytes move the door
+// is busy and its releases do not sleep.
+std::atomic<bool> gWoken{false};
 
 }  // namespace
 
@@ -29,7 +35,8 @@ void HostNoteActivity() { gActivity = true; }
 void HostIdleRelease() {
     ++gStats.releases;
     ConsoleHostFlush();
-    if (gActivity) {
+    bool woken = gWoken.exchange(false);
+    if (gActivity || woken) {
         gActivity = false;
         gQuietReleases = 0;
         gSleepMs = kFirstSleepMs;
@@ -51,20 +58,18 @@ int HostIdleEventFd() {
     return fd;
 }
 
-namespace {
-// Set from the first wake until the idle wait reads the event empty, so a
-// stream of bytes costs one write, not one per byte.
-std::atomic<bool> gWakePending{false};
-}  // namespace
 
 void HostIdleTakeWake() {
-    gWakePending.store(false);
+    // Emptied before the flag drops: a wake that finds the flag still set
+    // comes before this return, and the woken wait looks again anyway.
     std::uint64_t count = 0;
     ssize_t n = read(HostIdleEventFd(), &count, sizeof count);
     (void)n;
+    gWakePending.store(false);
 }
 
 void HostIdleWake() {
+    gWoken.store(true);
     if (gWakePending.exchange(true)) return;
     std::uint64_t one = 1;
     ssize_t n = write(HostIdleEventFd(), &one, sizeof one);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kPorts = kEndpointPorts;
 constexpr int kChunk = 256;  // bytes moved per call to an endpoint
+constexpr auto kSpin = std::chrono::microseconds(200);
 
 // The emulated UART as a line side. A peer that honours hardware flow
 // holds its bytes while RTS is low, so the line waits rather than lose.
@@ -142,7 +144,17 @@ void Run() {
     tOnBus = true;
     while (!gStop.load()) {
         gSleeping.store(false);
-        while (Pass() && !gStop.load()) {
+        // While bytes flow the other side answers within microseconds; a
+        // short spin before sleeping saves a wake per byte.
+        auto last = std::chrono::steady_clock::now();
+        while (!gStop.load()) {
+            if (Pass()) {
+                last = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - last > kSpin) {
+                break;
+            } else {
+                std::this_thread::yield();
+            }
         }
         // Announce the sleep, then look once more: whatever the main line
         // changed before it saw the announcement is found here.
