@@ -154,16 +154,24 @@ long Hundredths() {
 struct Wait {
     std::uint8_t port;
     long mark = -1;
-    long since = 0;
+    long since = -1;
+    int looks = 0;
 };
 
+// Looks without progress between two readings of the carrier and the clock:
+// both cost more than a look at the status, and neither changes quickly.
+constexpr int kLooksPerCheck = 16;
+
 bool WaitGoesOn(Wait& w, long progress) {
-    if (!UartCarrier(w.port)) return false;
-    long now = Hundredths();
     if (progress != w.mark) {
         w.mark = progress;
-        w.since = now;
-    } else {
+        w.since = -1;
+        w.looks = 0;
+    } else if (++w.looks >= kLooksPerCheck || w.since < 0) {
+        w.looks = 0;
+        if (!UartCarrier(w.port)) return false;
+        long now = Hundredths();
+        if (w.since < 0) w.since = now;
         long elapsed = now - w.since;
         if (elapsed < 0) elapsed += kHundredthsPerDay;
         if (elapsed >= UartWaitLimitHundredths) return false;

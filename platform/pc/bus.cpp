@@ -90,10 +90,13 @@ bool Signals(int port) {
     return carrierChanged;
 }
 
-bool Pass() {
+// A spinning pass looks only at ports with an endpoint; a port with none
+// is looked at on every wake and before every sleep.
+bool Pass(bool spinning = false) {
     bool moved = false;
     bool wakeDoor = false;
     for (int port = 1; port <= kPorts; ++port) {
+        if (spinning && EndpointFor(port) == nullptr && gLines[port - 1].side == &kUartSide) continue;
         int sent = BusFromPc(port);
         int received = BusToPc(port);
         bool carrier = Signals(port);
@@ -147,8 +150,11 @@ void Run() {
         // While bytes flow the other side answers within microseconds; a
         // short spin before sleeping saves a wake per byte.
         auto last = std::chrono::steady_clock::now();
+        bool first = true;
         while (!gStop.load()) {
-            if (Pass()) {
+            bool moved = Pass(!first);
+            first = false;
+            if (moved) {
                 last = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - last > kSpin) {
                 break;

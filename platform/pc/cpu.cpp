@@ -42,7 +42,7 @@ void CpuDefaultRoutine() {
 int CpuDeliver() {
     if (tInRoutine) return 0;  // never nested
     int ran = 0;
-    for (;;) {
+    while (PicPendingHint()) {
         std::lock_guard<std::mutex> routine(gRoutineLock);
         if (!gInterruptFlag.load()) break;
         int vector;

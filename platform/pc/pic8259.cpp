@@ -3,6 +3,8 @@
 // specific end of interrupt, OCW3 to read IRR or ISR at the command port.
 #include "platform/pc/pic8259.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr int kCascadeLine = 2;
@@ -17,6 +19,8 @@ struct Pic {
 
 Pic gMaster;
 Pic gSlave;
+// PicPending as of the last change, for a look without the PC lock.
+std::atomic<bool> gPendingHint{false};
 
 void Reset(Pic& p, std::uint8_t mask) {
     p = Pic();
@@ -40,6 +44,8 @@ std::uint8_t SlaveRequest() {
     return Deliverable(gSlave, 0) >= 0 ? static_cast<std::uint8_t>(1u << kCascadeLine) : 0;
 }
 
+void Changed() { gPendingHint.store(Deliverable(gMaster, SlaveRequest()) >= 0); }
+
 void Command(Pic& p, std::uint8_t value) {
     if (value == 0x20) {  // non-specific EOI: the highest-priority bit in service
         for (int line = 0; line < 8; ++line)
@@ -62,6 +68,7 @@ void Command(Pic& p, std::uint8_t value) {
 void PicReset() {
     Reset(gMaster, kMasterMaskAtStart);
     Reset(gSlave, kSlaveMaskAtStart);
+    Changed();
 }
 
 void PicDrive(int irq, int source, bool level) {
@@ -71,7 +78,10 @@ void PicDrive(int irq, int source, bool level) {
     std::uint32_t before = p.sources[line];
     std::uint32_t bit = 1u << source;
     p.sources[line] = level ? before | bit : before & ~bit;
-    if (before == 0 && p.sources[line] != 0) p.r.irr = static_cast<std::uint8_t>(p.r.irr | (1u << line));
+    if (before == 0 && p.sources[line] != 0) {
+        p.r.irr = static_cast<std::uint8_t>(p.r.irr | (1u << line));
+        Changed();
+    }
 }
 
 std::uint8_t PicRead(std::uint16_t port) {
@@ -92,6 +102,7 @@ void PicWrite(std::uint16_t port, std::uint8_t value) {
         case 0xA1: gSlave.r.imr = value; break;
         default: break;
     }
+    Changed();
 }
 
 bool PicPending() { return Deliverable(gMaster, SlaveRequest()) >= 0; }
@@ -107,12 +118,16 @@ int PicAcknowledge() {
             std::uint8_t slaveBit = static_cast<std::uint8_t>(1u << slaveLine);
             gSlave.r.irr = static_cast<std::uint8_t>(gSlave.r.irr & ~slaveBit);
             gSlave.r.isr = static_cast<std::uint8_t>(gSlave.r.isr | slaveBit);
+            Changed();
             return kSlaveVectorBase + slaveLine;
         }
     }
     gMaster.r.irr = static_cast<std::uint8_t>(gMaster.r.irr & ~bit);
+    Changed();
     return kMasterVectorBase + line;
 }
+
+bool PicPendingHint() { return gPendingHint.load(); }
 
 PicRegisters PicMaster() { return gMaster.r; }
 PicRegisters PicSlave() { return gSlave.r; }
