@@ -24,7 +24,7 @@ asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The serial tests alone, built with ThreadSanitizer.
+# The serial tests run on threads of their own: ThreadSanitizer watches them.
 tsan-build: setup
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target doorkit_serial_tests

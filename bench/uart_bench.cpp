@@ -13,6 +13,7 @@
 
 #include "comm/uart_driver.h"
 #include "platform/host/heap.h"
+#include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/multitasker.h"
 #include "platform/pc/bus.h"
@@ -124,6 +125,7 @@ void Idle() {
 
 int main() {
     HeapReset(kDefaultHeapBytes);
+    HostIdleStart();
     PcReset();
     UartStartup();
     MemoryEndpointAttach(1);

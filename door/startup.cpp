@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include "base/colors.h"
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
@@ -11,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
-#include "platform/program.h"
 #include "terminal/local_ansi.h"
 
 void DoorStartSequence() {
@@ -22,8 +22,8 @@ void DoorStartSequence() {
     DoorState.LockedBaud = 0;
     DoorState.Irq = 0;
     TextAssign(DoorState.Port, "$0000");
-    DoorState.CurrentFore = 7;
-    DoorState.CurrentBack = 0;
+    DoorState.CurrentFore = kLightGray;
+    DoorState.CurrentBack = kBlack;
     UartStartup();
     DoorStartup();
 }
@@ -52,19 +52,4 @@ void DoorStartup() {
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();
 
     UpdateStatusLine();
-}
-
-void CarrierLost() {
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
-    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
-    DefFree();
-    DropFree();
-    DoorEnd();
-}
-
-void DoorEnd() {
-    // No interrupt of the caller's port may reach a door that has ended.
-    UartRelease();
-    ProgramExit();
 }

@@ -1,7 +1,10 @@
 #include "platform/host/idle.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/console_host.h"
+#include "platform/host/sysop_terminal.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,25 +13,51 @@
 
 namespace {
 
-// Releases in a row with nothing happening before the first sleep.
+// Releases in a row with nothing happening before the first sleep, so a
+// door busy with output or keys never waits.
 constexpr int kBusyReleases = 8;
-// The first sleep is short so a key typed just after output is seen at once;
-// later ones grow so an idle door wakes a few times a second at most.
-constexpr int kFirstSleepMs = 2;
-constexpr int kLongestSleepMs = 250;
+// A quiet door sleeps to the next whole second of the door clock: a door
+// that loops on the clock is never later than that, and nothing else is
+// driven by time. A clock held still (tests) still wakes once a second.
+constexpr int kLongestSleepMs = 1000;
+constexpr long kMsPerClockSecond = 1000;
+
+// What the one wait watches, in this order.
+enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 
 bool gActivity = false;
 int gQuietReleases = 0;
-int gSleepMs = kFirstSleepMs;
 HostIdleStats gStats;
-// Set from the first wake until the idle wait reads the event empty, so a
-// stream of bytes costs one write, not one per byte.
+std::atomic<int> gEventFd{-1};
+// Set from the first wake until the wait reads the event empty, so a
+// stream of received bytes costs one write, not one per byte.
 std::atomic<bool> gWakePending{false};
-// Set by every wake, taken by the next release: while bytes move the door
-// is busy and its releases do not sleep.
+// Set by every wake, taken by the next release: while bytes move on the
+// serial line the door is busy and its releases do not sleep.
 std::atomic<bool> gWoken{false};
 
+// Real milliseconds until the door clock's next whole second.
+int MsToNextClockSecond() {
+    ClockTime now = ClockNow();
+    double ms = static_cast<double>((100 - now.hundredths) * kMsPerClockSecond / 100) / ClockRate();
+    if (ms >= kLongestSleepMs) return kLongestSleepMs;
+    return ms < 1 ? 1 : static_cast<int>(ms + 0.999);
+}
+
+// Emptied before the flag drops: a wake that still found the flag set came
+// before this, and the woken door looks again anyway.
+void DrainEvent(int fd) {
+    std::uint64_t count = 0;
+    ssize_t n = read(fd, &count, sizeof count);
+    (void)n;
+    gWakePending.store(false);
+}
+
 }  // namespace
+
+void HostIdleStart() {
+    if (gEventFd.load() < 0) gEventFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+}
 
 void HostNoteActivity() { gActivity = true; }
 
@@ -39,39 +68,35 @@ void HostIdleRelease() {
     if (gActivity || woken) {
         gActivity = false;
         gQuietReleases = 0;
-        gSleepMs = kFirstSleepMs;
         return;
     }
     if (++gQuietReleases < kBusyReleases) return;
     ++gStats.sleeps;
-    if (ConsoleHostWaitInput(gSleepMs)) {
-        gSleepMs = kFirstSleepMs;
-    } else if (gSleepMs < kLongestSleepMs) {
-        gSleepMs = gSleepMs * 2 > kLongestSleepMs ? kLongestSleepMs : gSleepMs * 2;
-    }
+    HostIdleWait(MsToNextClockSecond());
+}
+
+bool HostIdleWait(int milliseconds) {
+    int timeout = milliseconds;
+    int escape = TerminalEscapeDelayMs();
+    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
+    pollfd sources[kWaitSources];
+    sources[kSourceInput] = {TerminalInputFd(), POLLIN, 0};
+    sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
+    int ready = poll(sources, kWaitSources, timeout);
+    if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
+    TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
+    return ready > 0;
 }
 
 HostIdleStats HostIdleCounts() { return gStats; }
 
-int HostIdleEventFd() {
-    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return fd;
-}
-
-
-void HostIdleTakeWake() {
-    // Emptied before the flag drops: a wake that finds the flag still set
-    // comes before this return, and the woken wait looks again anyway.
-    std::uint64_t count = 0;
-    ssize_t n = read(HostIdleEventFd(), &count, sizeof count);
-    (void)n;
-    gWakePending.store(false);
-}
+int HostIdleEventFd() { return gEventFd.load(); }
 
 void HostIdleWake() {
     gWoken.store(true);
-    if (gWakePending.exchange(true)) return;
+    int fd = gEventFd.load();
+    if (fd < 0 || gWakePending.exchange(true)) return;
     std::uint64_t one = 1;
-    ssize_t n = write(HostIdleEventFd(), &one, sizeof one);
+    ssize_t n = write(fd, &one, sizeof one);
     (void)n;
 }

@@ -7,6 +7,7 @@
 #include "comm/uart_driver.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
+#include "platform/host/idle.h"
 #include "platform/pc/bus.h"
 
 class SerialWorld : public ::testing::Test {
@@ -22,6 +23,7 @@ protected:
         EndpointsClose();
         PcReset();
         HeapReset(kDefaultHeapBytes);
+        HostIdleStart();  // the waits' sleeps end when the line moves
         UartStartup();
     }
 };

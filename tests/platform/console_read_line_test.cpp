@@ -2,25 +2,29 @@
 // the echo on the console model.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
+#include "platform/host/sysop_terminal.h"
+#include "support/screen_cells.h"
 
 namespace {
 
 class ConsoleReadLineTest : public ::testing::Test {
 protected:
     void SetUp() override { ConsoleModelReset(); }
-    void TearDown() override { ConsoleModelReset(); }
+    void TearDown() override {
+        TerminalReadInputFrom(-1);
+        ConsoleModelReset();
+    }
 
     static std::string Read(const std::string& keys) {
         for (char c : keys) ConsoleKeyPush(static_cast<std::uint8_t>(c));
         String line = ConsoleReadLine();
         return std::string(line.chars, line.length);
-    }
-    static std::string Cells(int row, int count) {
-        return std::string(reinterpret_cast<const char*>(gConsole.chars[row - 1]), static_cast<std::size_t>(count));
     }
 };
 
@@ -43,7 +47,7 @@ TEST_F(ConsoleReadLineTest, EditingKeys) {
         ConsoleModelReset();
         ConsoleWrite(">");
         EXPECT_EQ(Read(c.keys), c.line) << c.name;
-        EXPECT_EQ(Cells(1, 7), ">" + c.echo) << c.name;
+        EXPECT_EQ(Cells(1, 1, 7), ">" + c.echo) << c.name;
         // Enter is echoed as CR LF.
         EXPECT_EQ(ConsoleColumn(), 1) << c.name;
         EXPECT_EQ(ConsoleRow(), 2) << c.name;
@@ -55,15 +59,15 @@ TEST_F(ConsoleReadLineTest, KeysWithoutACharacterAreSkipped) {
     ConsoleKeyPushExtended(0x48);
     ConsoleKeyPushExtended(0x3B);
     EXPECT_EQ(Read("b\r"), "ab");
-    EXPECT_EQ(Cells(1, 3), "ab ");
+    EXPECT_EQ(Cells(1, 1, 3), "ab ");
 }
 
 TEST_F(ConsoleReadLineTest, TakesAtMost126Characters) {
     std::string line = Read(std::string(130, 'x') + "\b" + "\r");
     EXPECT_EQ(line, std::string(kReadLineMax - 1, 'x'));
     // 125 echoed: a full row and 45 on the next.
-    EXPECT_EQ(Cells(1, 80), std::string(80, 'x'));
-    EXPECT_EQ(Cells(2, 46), std::string(45, 'x') + " ");
+    EXPECT_EQ(Cells(1, 1, 80), std::string(80, 'x'));
+    EXPECT_EQ(Cells(1, 2, 46), std::string(45, 'x') + " ");
     EXPECT_EQ(ConsoleRow(), 3);
     EXPECT_EQ(Read(std::string(130, 'y') + "\r"), std::string(kReadLineMax, 'y'));
 }
@@ -74,6 +78,23 @@ TEST_F(ConsoleReadLineTest, TerminalBytesThroughTheDecoder) {
     ConsoleInjectInput(bytes.data(), static_cast<int>(bytes.size()));
     String line = ConsoleReadLine();
     EXPECT_EQ(std::string(line.chars, line.length), "Jos\x82");
+}
+
+TEST_F(ConsoleReadLineTest, KeysAtTheirEndGiveTheLineAsTyped) {
+    // A source that ends before Enter: the wait ends with what came.
+    for (std::string typed : {"", "Jo"}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        close(fds[1]);
+        TerminalReadInputFrom(fds[0]);
+        String line = ConsoleReadLine();
+        EXPECT_EQ(std::string(line.chars, line.length), typed);
+        EXPECT_TRUE(ConsoleKeysEnded());
+        TerminalReadInputFrom(-1);
+        EXPECT_FALSE(ConsoleKeysEnded());
+        close(fds[0]);
+    }
 }
 
 }  // namespace
