@@ -25,9 +25,14 @@ void WriteScreen() {
 
 }  // namespace
 
-std::string ScreenDump::Row(int row) const { return TrimRight(rows[static_cast<size_t>(row - 1)]); }
+// An incomplete dump reads as blank, so that a failed child fails its
+// checks instead of the parent.
+std::string ScreenDump::Row(int row) const {
+    return complete() && row >= 1 && row <= kRows ? TrimRight(rows[static_cast<size_t>(row - 1)]) : std::string();
+}
 
 int ScreenDump::Attr(int column, int row) const {
+    if (!complete() || row < 1 || row > kRows || column < 1 || column > kColumns) return -1;
     return static_cast<unsigned char>(attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]);
 }
 
