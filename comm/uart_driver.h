@@ -13,6 +13,8 @@ void UartStartup();
 // Takes the port over; false for a port not 1 to 4, one already installed,
 // an IRQ line above 15 or buffers the heap cannot give.
 bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize);
+// Before installing: the port's IRQ line in the port table.
+void UartSetPortIrq(std::uint8_t port, std::uint8_t irq);
 void UartSetLine(std::uint8_t port, std::int32_t speed, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartFlush(std::uint8_t port, char which);
 std::uint16_t UartBufferLevel(std::uint8_t port, char which);

@@ -1,5 +1,7 @@
 #include "door/startup.h"
 
+#include "comm/comm.h"
+#include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
@@ -15,6 +17,8 @@
 
 void DoorStartSequence() {
     // The console came up with the platform, its window the whole screen.
+    UartStartup();
+    CommStartup();
     CtlReset();
     AnsiReset();
     DropReset();
@@ -50,6 +54,13 @@ void DoorStartup() {
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();
 
     UpdateStatusLine();
+
+    if (!DoorState.LocalMode) {
+        CommOpen();
+        // A locked speed, from whichever source, wins over the connect speed.
+        CommSetBaud(DoorState.LockedBaud > 0 ? DoorState.LockedBaud : DoorState.BaudRate);
+    }
+    if (DoorState.BaudRate > 0 && DoorState.ComPort > 0 && !DoorState.LocalMode && CommCarrier() == 0) CarrierLost();
 }
 
 void CarrierLost() {

@@ -11,11 +11,16 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/settings.h"
+#include "platform/pc/fossil_driver.h"
 
 namespace {
 
 int gArgc = 0;
 char** gArgv = nullptr;
+
+// How long the end of the program waits for the FOSSIL driver's queued
+// output to reach a caller who is still there.
+constexpr int kFossilFinishMs = 5000;
 
 }  // namespace
 
@@ -31,6 +36,7 @@ void PlatformStart(int argc, char** argv) {
     HeapReset(HeapSizeSetting());
     DosServicesStart();
     EndpointsStart();
+    FossilDriverStart();
     ConsoleHostStart();
 }
 
@@ -42,6 +48,7 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
+    FossilDriverFinish(kFossilFinishMs);
     ConsoleHostRestore();
     std::fflush(stdout);
     std::fflush(stderr);
