@@ -70,7 +70,11 @@ struct FossilPort {
 };
 
 FossilPort gPorts[kFossilPorts];
-bool gResident = true;  // main thread, set at start
+// Main thread only, like the calls themselves.
+bool gResident = true;
+std::uint16_t gSignature = kSignature;
+FossilCall gLog[kFossilLogMax];
+int gLogCount = 0;
 
 // Whether a bus thread moves the bytes; until then each call does it.
 bool BusServes() { return false; }
@@ -190,6 +194,8 @@ std::uint16_t WriteBlock(FossilPort& p, int port, const std::uint8_t* bytes, std
 void FossilDriverStart() {
     static const char* const kChoices[] = {"resident", "absent", nullptr};
     gResident = std::strcmp(SettingChoice("FOSSIL", kChoices, "resident"), "resident") == 0;
+    gSignature = kSignature;
+    gLogCount = 0;
     for (FossilPort& p : gPorts) {
         std::lock_guard<std::mutex> hold(p.lock);
         p.received.Clear();
@@ -201,11 +207,19 @@ void FossilDriverStart() {
 
 void FossilDriverSetResident(bool resident) { gResident = resident; }
 
-std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+void FossilDriverSetSignature(std::uint16_t signature) { gSignature = signature; }
+
+int FossilDriverLogCount() { return gLogCount; }
+const FossilCall& FossilDriverLogEntry(int index) { return gLog[index < 0 ? 0 : index % kFossilLogMax]; }
+void FossilDriverLogClear() { gLogCount = 0; }
+
+namespace {
+
+std::uint16_t Answer(const SerialRegisters& regs) {
     // No driver: nothing answers, no signature, no carrier, no data.
     if (!gResident) return 0;
     std::uint8_t function = static_cast<std::uint8_t>(regs.ax >> 8);
-    if (function == 0x04 && regs.dx == kAnyPort) return kSignature;
+    if (function == 0x04 && regs.dx == kAnyPort) return gSignature;
     if (regs.dx >= kFossilPorts) return 0;
     int port = regs.dx + 1;
     FossilPort& p = gPorts[regs.dx];
@@ -223,7 +237,7 @@ std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
             std::lock_guard<std::mutex> hold(p.lock);
             Own(p, port);
             Refresh(p, port);
-            return kSignature;
+            return gSignature;
         }
         case 0x09: {
             std::lock_guard<std::mutex> hold(p.lock);
@@ -240,6 +254,26 @@ std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+    std::uint16_t answer = Answer(regs);
+    if (gLogCount < kFossilLogMax) {
+        FossilCall& c = gLog[gLogCount++];
+        c.ax = regs.ax;
+        c.cx = regs.cx;
+        c.dx = regs.dx;
+        c.answer = answer;
+        c.blockLength = 0;
+        if ((regs.ax >> 8) == 0x19 && regs.esDi != nullptr)
+            while (c.blockLength < regs.cx && c.blockLength < kFossilLogBlockMax) {
+                c.block[c.blockLength] = regs.esDi[c.blockLength];
+                ++c.blockLength;
+            }
+    }
+    return answer;
 }
 
 bool FossilDriverOwns(int port) {

@@ -12,6 +12,22 @@ constexpr int kFossilTransmitBufferSize = 2048;
 void FossilDriverStart();
 // Tests: a resident driver, or none answering at all.
 void FossilDriverSetResident(bool resident);
+// Tests: what the presence test answers instead of 1954h.
+void FossilDriverSetSignature(std::uint16_t signature);
+
+// Tests: the interrupt 14h calls made since the last clear, the first
+// kFossilLogMax of them, with the bytes of a block write.
+constexpr int kFossilLogMax = 64;
+constexpr int kFossilLogBlockMax = 255;
+struct FossilCall {
+    std::uint16_t ax, cx, dx;
+    std::uint16_t answer;
+    int blockLength;
+    std::uint8_t block[kFossilLogBlockMax];
+};
+int FossilDriverLogCount();
+const FossilCall& FossilDriverLogEntry(int index);
+void FossilDriverLogClear();
 
 // True once the door activated or initialised COM 'port' (1 to 4) through
 // the driver: its line side then belongs to the driver, not to the UART.

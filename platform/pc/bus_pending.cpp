@@ -1,0 +1,4 @@
+// Placeholder until the bus thread is built: nothing to wake.
+#include "platform/host/endpoint.h"
+
+void BusWake() {}
