@@ -3,8 +3,9 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 
-.PHONY: all run test setup build asan-build fuzz bench clean
+.PHONY: all run test setup build asan-build tsan-build fuzz bench clean
 
 all: build
 
@@ -23,11 +24,18 @@ asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan-build
+# Only the serial tests (and the door they run) are built under ThreadSanitizer.
+tsan-build: setup
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target doorkit_serial_tests
+
+test: build asan-build tsan-build
 	@echo "== test suite"
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@echo "== test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@echo "== serial tests under ThreadSanitizer"
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest -L serial --output-on-failure -j $(JOBS)
 
 # libFuzzer targets, built with clang: make fuzz, then build-fuzz/fuzz/<name>.
 fuzz:
@@ -42,4 +50,4 @@ bench:
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

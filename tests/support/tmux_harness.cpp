@@ -101,20 +101,17 @@ std::string MakeScratchDir() {
     return made != nullptr ? std::string(made) : std::string();
 }
 
-DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& env) {
+namespace {
+
+// Runs the shell command line 'command' in an 80x25 pane of a tmux server
+// of its own.
+DoorRun StartInPane(const std::string& command) {
     DoorRun run;
     run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
     run.exitFile = run.dir + "/exit";
-    // A UTF-8 locale unless the test gives another.
-    std::string command = "cd " + Quote(workDir) + " && env LC_ALL=C.UTF-8";
-    for (const auto& e : env) command += " " + Quote(e);
-    command += " " + Quote(DOORKIT_TESTDOOR);
-    for (const auto& a : args) command += " " + Quote(a);
-
-    // The shell records the terminal settings around the door and then stays,
-    // so the last screen can still be read after the door ended.
+    // The shell records the terminal settings around the program and then
+    // stays, so the last screen can still be read after the program ended.
     std::ofstream script(run.dir + "/run.sh");
     script << "stty -g > " << Quote(run.dir + "/before") << "\n"
            << command << "\n"
@@ -123,13 +120,31 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
            << "mv " << Quote(run.exitFile + ".tmp") << " " << Quote(run.exitFile) << "\n"
            << "exec sleep 600\n";
     script.close();
-    // Set before the door starts: its last screen stays in the pane when it
-    // leaves, instead of the alternate screen being dropped.
+    // Set before the program starts: its last screen stays in the pane when
+    // it leaves, instead of the alternate screen being dropped.
     std::ofstream conf(run.dir + "/tmux.conf");
     conf << "set-window-option -g alternate-screen off\n";
     conf.close();
     Run(Tmux(run) + "new-session -d -x 80 -y 25 -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
     return run;
+}
+
+}  // namespace
+
+DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env) {
+    // A UTF-8 locale unless the test gives another.
+    std::string command = "cd " + Quote(workDir) + " && env LC_ALL=C.UTF-8";
+    for (const auto& e : env) command += " " + Quote(e);
+    command += " " + Quote(DOORKIT_TESTDOOR);
+    for (const auto& a : args) command += " " + Quote(a);
+    return StartInPane(command);
+}
+
+DoorRun StartProgram(const std::vector<std::string>& argv) {
+    std::string command = "env LC_ALL=C.UTF-8";
+    for (const auto& a : argv) command += " " + Quote(a);
+    return StartInPane(command);
 }
 
 std::vector<std::string> CaptureScreen(const DoorRun& run) {
