@@ -67,6 +67,10 @@ struct FossilPort {
     Ring<kFossilTransmitBufferSize> transmit;  // guarded by lock
     std::uint8_t lines = 0;                    // kLine* bits; guarded by lock
     bool owned = false;                        // guarded by lock
+    // DTR and RTS, and the speed, for whoever serves the line to hand on;
+    // guarded by lock.
+    bool controlChanged = false;
+    std::int32_t speed = 0;                    // 0: not changed since handed on
 };
 
 FossilPort gPorts[kFossilPorts];
@@ -86,6 +90,10 @@ Endpoint* LineOf(int port) {
 
 // Caller holds p.lock.
 bool MoveLocked(FossilPort& p, Endpoint& e) {
+    if (p.controlChanged) e.ops->control(e, kControlDtr | kControlRts);
+    p.controlChanged = false;
+    if (p.speed != 0) e.ops->speed(e, p.speed);
+    p.speed = 0;
     bool arrived = false;
     while (p.received.Room() > 0) {
         std::uint8_t in[256];
@@ -139,10 +147,10 @@ void WaitLine(FossilPort& p, int port, std::unique_lock<std::mutex>& hold, int m
 }
 
 // The port's line side becomes the driver's, with DTR and RTS raised.
-void Own(FossilPort& p, int port) {
+void Own(FossilPort& p) {
     if (p.owned) return;
     p.owned = true;
-    if (Endpoint* e = LineOf(port)) e->ops->control(*e, kControlDtr | kControlRts);
+    p.controlChanged = true;
 }
 
 // AH line status, AL modem status; caller holds p.lock.
@@ -157,8 +165,8 @@ std::uint16_t StatusLocked(const FossilPort& p) {
 
 std::uint16_t Initialise(FossilPort& p, int port, std::uint8_t al) {
     std::unique_lock<std::mutex> hold(p.lock);
-    Own(p, port);
-    if (Endpoint* e = LineOf(port)) e->ops->speed(*e, kSpeeds[al >> 5]);
+    Own(p);
+    p.speed = kSpeeds[al >> 5];
     Refresh(p, port);
     return StatusLocked(p);
 }
@@ -202,6 +210,8 @@ void FossilDriverStart() {
         p.transmit.Clear();
         p.lines = 0;
         p.owned = false;
+        p.controlChanged = false;
+        p.speed = 0;
     }
 }
 
@@ -235,7 +245,7 @@ std::uint16_t Answer(const SerialRegisters& regs) {
         }
         case 0x04: {
             std::lock_guard<std::mutex> hold(p.lock);
-            Own(p, port);
+            Own(p);
             Refresh(p, port);
             return gSignature;
         }
