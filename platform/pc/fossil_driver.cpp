@@ -15,6 +15,7 @@
 
 #include "platform/fossil.h"
 #include "platform/host/endpoint.h"
+#include "platform/host/idle.h"
 #include "platform/host/settings.h"
 
 namespace {
@@ -303,6 +304,9 @@ bool FossilDriverMove(int port) {
         arrived = MoveLocked(p, *e);
     }
     p.changed.notify_all();
+    // The door may be asleep in its idle wait; a byte or a carrier change
+    // must be seen at once.
+    if (arrived) HostIdleWake();
     return arrived;
 }
 
