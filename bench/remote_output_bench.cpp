@@ -16,6 +16,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "door/exits.h"
 #include "door/startup.h"
 #include "platform/program.h"
 

@@ -2,7 +2,7 @@
 
 #include "comm/comm.h"
 #include "door/door_state.h"
-#include "door/startup.h"
+#include "door/door_end.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"

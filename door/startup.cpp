@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include "base/colors.h"
 #include "comm/comm.h"
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
@@ -9,10 +10,10 @@
 #include "config/local_logon.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
+#include "door/exits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
-#include "platform/program.h"
 #include "terminal/local_ansi.h"
 
 void DoorStartSequence() {
@@ -25,8 +26,8 @@ void DoorStartSequence() {
     DoorState.LockedBaud = 0;
     DoorState.Irq = 0;
     TextAssign(DoorState.Port, "$0000");
-    DoorState.CurrentFore = 7;
-    DoorState.CurrentBack = 0;
+    DoorState.CurrentFore = kLightGray;
+    DoorState.CurrentBack = kBlack;
     DoorStartup();
 }
 
@@ -62,14 +63,3 @@ void DoorStartup() {
     }
     if (DoorState.BaudRate > 0 && DoorState.ComPort > 0 && !DoorState.LocalMode && CommCarrier() == 0) CarrierLost();
 }
-
-void CarrierLost() {
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
-    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
-    DefFree();
-    DropFree();
-    DoorEnd();
-}
-
-void DoorEnd() { ProgramExit(); }

@@ -16,6 +16,7 @@
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/fossil_driver.h"
 #include "support/door_world.h"
+#include "support/screen_cells.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(RemoteCaller, TheCallerGetsWhatTheScreenShows) {
     PrintLn("Zentrel/3 Test Door");
     Print("");
     EXPECT_EQ(Take(1), "\x1B[;1;31mZentrel/3 Test Door\n\r");
-    EXPECT_EQ(config_test::ScreenRow(1), "Zentrel/3 Test Door");
+    EXPECT_EQ(TrimRight(ScreenRow(1)), "Zentrel/3 Test Door");
 }
 
 TEST_F(RemoteCaller, KeysFromBothSidesTheLocalOneFirst) {

@@ -1,0 +1,23 @@
+#include "door/door_end.h"
+
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "platform/console.h"
+#include "platform/program.h"
+
+void CarrierLost() {
+    // Straight to the console: nobody is there to read it, and a write through
+    // the output path would test the carrier again.
+    ConsoleWriteLine("");
+    ConsoleWriteLine("");
+    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
+    DefFree();
+    DropFree();
+    DoorEnd();
+}
+
+void DoorEnd() {
+    // The serial port goes back first (UartRelease: vector, controller mask
+    // and IER as found) once the door opens one; nothing else comes here.
+    ProgramExit();
+}
