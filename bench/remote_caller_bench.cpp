@@ -92,6 +92,9 @@ void Run(const char* driver, bool fossil) {
         const char* lines[] = {"COM1:", "38400", "", "1", "0", "", "", "", "", "BENCH CALLER", "", "", "", "", "100",
                                "", "", "", "60", "GR"};
         for (const char* l : lines) sys << l << "\r\n";
+        std::ofstream ini(dir + "/DROP.INI", std::ios::binary);
+        ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
+               "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
     }
     int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};

@@ -102,6 +102,9 @@ int main() {
         const char* lines[] = {"COM1:", "115200", "", "1", "0", "", "", "", "", "BENCH CALLER", "", "", "", "", "100",
                                "", "", "", "60", "GR"};
         for (const char* l : lines) sys << l << "\r\n";
+        std::ofstream ini(dir + "/DROP.INI", std::ios::binary);
+        ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
+               "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
     }
     if (chdir(dir.c_str()) != 0) return 1;
     std::printf("remote_output_bench: Print to a caller on a loopback socket, 255-byte strings of ANSI\n");
