@@ -24,7 +24,7 @@ asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Only the serial tests (and the door they run) are built under ThreadSanitizer.
+# The serial tests run on threads of their own: ThreadSanitizer watches them.
 tsan-build: setup
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target doorkit_serial_tests
@@ -35,7 +35,7 @@ test: build asan-build tsan-build
 	@echo "== test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@echo "== serial tests under ThreadSanitizer"
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest -L serial --output-on-failure -j $(JOBS)
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L serial
 
 # libFuzzer targets, built with clang: make fuzz, then build-fuzz/fuzz/<name>.
 fuzz:

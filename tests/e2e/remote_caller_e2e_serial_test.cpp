@@ -14,11 +14,20 @@
 #include <vector>
 
 #include "support/caller_line.h"
+#include "support/endpoint_pump.h"
+#include "support/screen_cells.h"
 #include "support/tmux_harness.h"
 
 namespace {
 
 constexpr const char* kDropped = "User Has Dropped Carrier - Returning to BBS";
+
+// The pane's rows without their trailing blanks, one line each.
+std::string Rows(const DoorRun& run) {
+    std::string all;
+    for (const std::string& row : CaptureScreen(run)) all += TrimRight(row) + "\n";
+    return all;
+}
 
 // The driver switch on the command line: none for the UART driver.
 struct Driver {
@@ -225,12 +234,12 @@ TEST_F(RemoteDoor, ATelnetClientTypesInCharacterModeWithOneEcho) {
         TypeText(client_, "lo");
         SendKeys(client_, "Enter");
         ASSERT_TRUE(WaitForText(client_, "You typed: hello")) << ScreenText(client_);
-        std::string screen = ScreenText(client_);
-        EXPECT_NE(screen.find("Type a String!: hello \n"), std::string::npos) << screen;
+        std::string screen = Rows(client_);
+        EXPECT_NE(screen.find("Type a String!: hello\nYou typed: hello\n"), std::string::npos) << screen;
         // Nothing of the negotiation reached the door's line.
-        EXPECT_TRUE(WaitForText(run_, "You typed: hello\n")) << ScreenText(run_);
-        std::string sysop = ScreenText(run_);
-        EXPECT_NE(sysop.find("Type a String!: hello \n"), std::string::npos) << sysop;
+        EXPECT_TRUE(WaitForText(run_, "You typed: hello")) << ScreenText(run_);
+        std::string sysop = Rows(run_);
+        EXPECT_NE(sysop.find("Type a String!: hello\nYou typed: hello\n"), std::string::npos) << sysop;
         SendKeys(client_, "k");
         TypeText(client_, "42");
         SendKeys(client_, "Enter");

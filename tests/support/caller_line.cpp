@@ -61,13 +61,6 @@ void CallerClose(CallerListener& listener) {
     listener.fd = -1;
 }
 
-int FreeTcpPort() {
-    CallerListener l = CallerListen();
-    int port = l.port;
-    CallerClose(l);
-    return port;
-}
-
 int CallerConnect(int port, int timeoutMs) {
     Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     do {

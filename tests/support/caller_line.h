@@ -14,8 +14,6 @@ CallerListener CallerListen();
 // The door's connection, or -1 after 'timeoutMs'.
 int CallerAccept(CallerListener& listener, int timeoutMs = 5000);
 void CallerClose(CallerListener& listener);
-// A free TCP port on 127.0.0.1 for the door to listen on.
-int FreeTcpPort();
 // Connects to the door listening on 127.0.0.1:'port'; -1 when it does not
 // answer within 'timeoutMs'.
 int CallerConnect(int port, int timeoutMs = 5000);
