@@ -11,7 +11,6 @@ namespace {
 // nothing while the line's carrier is up, so the port counts as having no
 // carrier and the door ends through the carrier-lost exit.
 bool gInstallFailed = false;
-bool gInstalled = false;
 
 bool Fossil() { return DoorState.UseFossil; }
 std::uint16_t FossilPort() { return static_cast<std::uint16_t>(DoorState.ComPort - 1); }
@@ -19,9 +18,8 @@ std::uint16_t FossilPort() { return static_cast<std::uint16_t>(DoorState.ComPort
 void OpenUart() {
     std::uint8_t port = DoorState.ComPort;
     if (DoorState.Irq > 0 && port >= 1 && port <= UartPortCount)
-        UartSetPortIrq(port, static_cast<std::uint8_t>(DoorState.Irq & 0xFF));
-    gInstalled = UartInstall(port, CommInBufferSize, CommOutBufferSize);
-    gInstallFailed = !gInstalled;
+        UartPortTable[port - 1].Irq = static_cast<std::uint8_t>(DoorState.Irq & 0xFF);
+    gInstallFailed = !UartInstall(port, CommInBufferSize, CommOutBufferSize);
     UartSetLine(port, DoorState.LockedBaud, 8, 'N', 1);
     CommPurgeOutput();
     CommDrain();
@@ -42,7 +40,6 @@ void CommStartup() {
     DoorState.LocalMode = false;
     DoorState.UseFossil = false;
     gInstallFailed = false;
-    gInstalled = false;
 }
 
 void CommOpen() {
@@ -81,8 +78,9 @@ std::uint8_t CommCharReady() {
     if (Fossil()) return FossilCharReady(FossilPort());
     // The input buffer's room equals the size it was installed with exactly
     // when nothing waits; a port that is not installed has neither.
-    std::uint16_t installed = gInstalled ? CommInBufferSize : 0;
-    return UartBufferLevel(DoorState.ComPort, 'I') != installed ? 1 : 0;
+    std::uint8_t port = DoorState.ComPort;
+    std::uint16_t size = port >= 1 && port <= UartPortCount ? UartPorts[port - 1].InSize.load() : 0;
+    return UartBufferLevel(port, 'I') != size ? 1 : 0;
 }
 
 void CommPurgeOutput() {

@@ -1,5 +1,6 @@
 #include "door/door_end.h"
 
+#include "comm/uart_driver.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "platform/console.h"
@@ -17,7 +18,8 @@ void CarrierLost() {
 }
 
 void DoorEnd() {
-    // The serial port goes back first (UartRelease: vector, controller mask
-    // and IER as found) once the door opens one; nothing else comes here.
+    // The serial port goes back first: no interrupt of the caller's port may
+    // reach a door that has ended.
+    UartRelease();
     ProgramExit();
 }

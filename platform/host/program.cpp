@@ -20,6 +20,7 @@
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
+#include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/fossil_driver.h"
 
@@ -168,6 +169,7 @@ void PlatformStart(int argc, char** argv) {
     CatchSignals();
     EndpointsStart();
     FossilDriverStart();
+    BusStart();
     ConsoleHostStart();
 }
 
@@ -180,6 +182,7 @@ String ProgramArg(int index) {
 
 void ProgramExit() {
     FossilDriverFinish(kFossilFinishMs);
+    BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 // The emulated resident FOSSIL driver behind interrupt 14h: transmit and
 // receive buffers of its own per port, on the same endpoints as the UARTs.
+// Without a bus thread (tests) each call steps the bus itself.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +31,9 @@ const FossilCall& FossilDriverLogEntry(int index);
 void FossilDriverLogClear();
 
 // True once the door activated or initialised COM 'port' (1 to 4) through
-// the driver: its line side then belongs to the driver, not to the UART.
+// the driver: the port's line side on the bus is then the driver's, not
+// the UART's, and the bus thread moves its bytes.
 bool FossilDriverOwns(int port);
-// Moves what can move between COM 'port's buffers and its endpoint: the
-// received bytes there is room for, the queued bytes the endpoint takes, the
-// modem lines. Run by whoever serves the line (the bus thread); answers true
-// when something reached the door (a byte, a change of the lines).
-bool FossilDriverMove(int port);
-// True while COM 'port' has queued bytes for its endpoint.
-bool FossilDriverWantsSend(int port);
 
 // At the program's end: the bytes still queued leave for the caller, as a
 // resident driver goes on sending after the door ended; at most

@@ -6,6 +6,7 @@
 
 #include "platform/fossil.h"
 #include "platform/host/memory_endpoint.h"
+#include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
 
 namespace {
@@ -27,7 +28,9 @@ void Push(int port, const std::string& bytes) {
     MemoryEndpointPush(port, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
+// What reached the outside after a pass of the (stepped) bus.
 std::string Take(int port) {
+    BusStepPass();
     std::string out;
     std::uint8_t buf[4096];
     int n;
@@ -61,6 +64,7 @@ TEST_F(FossilDriver, ActivatesAndSetsTheLine) {
     for (Case c : {Case{0x03, 19200}, Case{0x23, 38400}, Case{0x43, 57600}, Case{0x63, 76800}, Case{0x83, 115200},
                    Case{0xA3, 2400}, Case{0xC3, 4800}, Case{0xE3, 9600}}) {
         std::uint16_t status = Call(c.al, 1);
+        BusStepPass();
         EXPECT_EQ(MemoryEndpointSpeed(2), c.speed) << int(c.al);
         // CTS, DSR and DCD of the line, bit 3 always; room and empty.
         EXPECT_EQ(status, 0x60B8) << int(c.al);
@@ -102,11 +106,8 @@ TEST_F(FossilDriver, BlockWriteTakesWhatFitsAndTheLineGetsItAll) {
     EXPECT_EQ(Write(1, "+-"), 1);
     EXPECT_EQ(Call(0x0300, 1) & 0x6000, 0);  // no room, not empty
     MemoryEndpointSetCapacity(2, 64 * 1024, 64 * 1024);
-    std::string out = Take(2);
-    while (FossilDriverWantsSend(2)) {
-        Call(0x0300, 1);
-        out += Take(2);
-    }
+    std::string out;
+    for (int pass = 0; pass < 100 && out.size() < kFossilTransmitBufferSize + 1u; ++pass) out += Take(2);
     EXPECT_EQ(out, big.substr(0, kFossilTransmitBufferSize) + "+");
 }
 
