@@ -32,6 +32,9 @@ char** gArgv = nullptr;
 // How long the end of the program waits for the FOSSIL driver's queued
 // output to reach a caller who is still there.
 constexpr int kFossilFinishMs = 5000;
+// Passes of the bus after its thread stopped, enough to empty a 16550A's
+// transmit FIFO into the endpoints.
+constexpr int kLastPasses = 32;
 
 // The restore steps, each async-signal-safe, run top to bottom: first what
 // still moves stops (the bus thread, once the emulated PC has one), then
@@ -183,6 +186,11 @@ String ProgramArg(int index) {
 void ProgramExit() {
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
+    // What the chips still hold goes to the endpoints, and closing them sends
+    // their queues to the callers: the door's last words are not lost.
+    for (int pass = 0; pass < kLastPasses && BusStepPass(); ++pass) {
+    }
+    EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
     std::fflush(stdout);
