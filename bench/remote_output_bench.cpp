@@ -70,17 +70,24 @@ double Run(bool fossil, bool paced, long bytes) {
     socklen_t len = sizeof a;
     getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
     std::string endpoint = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    std::fflush(stdout);  // the child must not print what the parent buffered
     pid_t pid = fork();
     if (pid == 0) Door(endpoint, fossil, paced, bytes);
     pollfd p{lfd, POLLIN, 0};
     int caller = poll(&p, 1, 5000) > 0 ? accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    // Timed from the first read to the last; the bytes of the first read
+    // arrived before the clock started and are not counted.
     long got = 0;
+    long firstRead = 0;
     Clock::time_point first{}, last{};
     while (caller >= 0 && got < bytes) {
         char buf[65536];
         ssize_t n = read(caller, buf, sizeof buf);
         if (n <= 0) break;
-        if (got == 0) first = Clock::now();
+        if (got == 0) {
+            first = Clock::now();
+            firstRead = n;
+        }
         got += n;
         last = Clock::now();
     }
@@ -89,7 +96,7 @@ double Run(bool fossil, bool paced, long bytes) {
     waitpid(pid, nullptr, 0);
     double seconds = std::chrono::duration<double>(last - first).count();
     if (got < bytes) std::printf("  (only %ld of %ld bytes arrived)\n", got, bytes);
-    return seconds > 0 ? static_cast<double>(got) / seconds : 0.0;
+    return seconds > 0 ? static_cast<double>(got - firstRead) / seconds : 0.0;
 }
 
 }  // namespace
