@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "comm/comm.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
@@ -163,6 +164,7 @@ TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
     DoorState.ComPort = 1;
     DoorState.UseFossil = true;
     DoorState.LocalMode = false;
+    CommOpen();
     EXPECT_FALSE(KeyWaiting());
     EXPECT_FALSE(KeyWaiting());
     DoorState.LocalMode = true;
