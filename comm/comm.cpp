@@ -20,6 +20,10 @@ void OpenUart() {
     if (DoorState.Irq > 0 && port >= 1 && port <= UartPortCount)
         UartPortTable[port - 1].Irq = static_cast<std::uint8_t>(DoorState.Irq & 0xFF);
     gInstallFailed = !UartInstall(port, CommInBufferSize, CommOutBufferSize);
+    // RTS input flow: a caller who types or pastes faster than the door
+    // reads is held back at the line instead of losing characters once the
+    // 256-character buffer is full.
+    if (!gInstallFailed) UartPorts[port - 1].UartFlow.store(FlowRts);
     UartSetLine(port, DoorState.LockedBaud, 8, 'N', 1);
     CommPurgeOutput();
     CommDrain();

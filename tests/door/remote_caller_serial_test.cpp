@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_fixture.h"
@@ -13,7 +15,12 @@
 #include "door/key_input.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "comm/comm.h"
+#include "comm/uart_driver.h"
+#include "platform/host/endpoint.h"
+#include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
+#include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
 #include "support/door_world.h"
 #include "support/screen_cells.h"
@@ -45,8 +52,17 @@ void Push(int port, const std::string& bytes) {
     MemoryEndpointPush(port, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
-std::string Take(int port) {
+// What the caller got, waiting up to a second for 'atLeast' bytes (the bus
+// thread moves them).
+std::string Take(int port, std::size_t atLeast = 0) {
     std::string out;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (out.size() < atLeast && std::chrono::steady_clock::now() < until) {
+        std::uint8_t buf[4096];
+        int n = MemoryEndpointTake(port, buf, sizeof buf);
+        if (n > 0) out.append(reinterpret_cast<char*>(buf), n);
+        else std::this_thread::yield();
+    }
     std::uint8_t buf[4096];
     int n;
     while ((n = MemoryEndpointTake(port, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), n);
@@ -64,18 +80,39 @@ std::vector<std::string> FossilCalls() {
     return out;
 }
 
+// The command line that picks each driver.
+struct Driver {
+    const char* name;
+    std::vector<std::string> args;
+};
+const Driver kDrivers[] = {{"uart", {}}, {"fossil", {"/F"}}};
+
 class RemoteCaller : public ConfigTest {
 protected:
     void SetUp() override {
         ConfigTest::SetUp();
         ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-        FossilDriverStart();
-        for (int port = 1; port <= 2; ++port) MemoryEndpointAttach(port);
+        PowerOn();
         CopySource("examples/DROP.INI");
     }
     void TearDown() override {
-        FossilDriverStart();
+        PowerOff();
         ConfigTest::TearDown();
+    }
+    // A fresh PC with the bus thread serving a memory caller on COM1 and COM2.
+    static void PowerOn() {
+        PowerOff();
+        HostIdleStart();
+        for (int port = 1; port <= 2; ++port) MemoryEndpointAttach(port);
+        BusStart();
+    }
+    static void PowerOff() {
+        BusStop();
+        UartRelease();
+        FossilDriverStart();
+        EndpointsClose();
+        PcReset();
+        UartStartup();
     }
 
     // The start-up with a caller on 'comPort' through the FOSSIL driver.
@@ -107,6 +144,11 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
         SetArgs({"/F"});
         DoorStartSequence();
         EXPECT_EQ(FossilCalls(), c.calls);
+        // The bus thread hands the speed and DTR/RTS on.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while ((MemoryEndpointSpeed(c.comPort) != c.speed || MemoryEndpointControl(c.comPort) == 0) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         EXPECT_EQ(MemoryEndpointSpeed(c.comPort), c.speed);
         EXPECT_EQ(MemoryEndpointControl(c.comPort), kControlDtr | kControlRts);
         EXPECT_FALSE(DoorState.LocalMode);
@@ -129,22 +171,30 @@ TEST_F(RemoteCaller, TheCallerGetsWhatTheScreenShows) {
     SetForeground(12);
     PrintLn("Zentrel/3 Test Door");
     Print("");
-    EXPECT_EQ(Take(1), "\x1B[;1;31mZentrel/3 Test Door\n\r");
+    const std::string expected = "\x1B[;1;31mZentrel/3 Test Door\n\r";
+    EXPECT_EQ(Take(1, expected.size()), expected);
     EXPECT_EQ(TrimRight(ScreenRow(1)), "Zentrel/3 Test Door");
 }
 
 TEST_F(RemoteCaller, KeysFromBothSidesTheLocalOneFirst) {
-    StartWithCaller();
-    Push(1, std::string("r\0s", 3));
-    TypeKeys("l");
-    EXPECT_TRUE(KeyWaiting());
-    EXPECT_FALSE(DoorState.RemoteKey);
-    EXPECT_EQ(GetKey(), 'l');
-    EXPECT_EQ(GetKey(), 'r');
-    EXPECT_TRUE(DoorState.RemoteKey);
-    // The caller's 0 is dropped.
-    EXPECT_EQ(GetKey(), 's');
-    EXPECT_FALSE(KeyWaiting());
+    for (const Driver& d : kDrivers) {
+        Fresh();
+        CopySource("examples/DROP.INI");
+        PowerOn();
+        StartWithCaller(1, "GR", d.args);
+        Push(1, std::string("r\0s", 3));
+        // The line delivers the caller's keys before the local one is typed.
+        while (MemoryEndpointPending(1) > 0 || CommCharReady() == 0) std::this_thread::yield();
+        TypeKeys("l");
+        EXPECT_TRUE(KeyWaiting()) << d.name;
+        EXPECT_FALSE(DoorState.RemoteKey) << d.name;
+        EXPECT_EQ(GetKey(), 'l') << d.name;
+        EXPECT_EQ(GetKey(), 'r') << d.name;
+        EXPECT_TRUE(DoorState.RemoteKey) << d.name;
+        // The caller's 0 is dropped.
+        EXPECT_EQ(GetKey(), 's') << d.name;
+        EXPECT_FALSE(KeyWaiting()) << d.name;
+    }
 }
 
 TEST_F(RemoteCaller, CarrierLostWhereverItIsTested) {
@@ -154,21 +204,30 @@ TEST_F(RemoteCaller, CarrierLostWhereverItIsTested) {
         std::vector<std::string> args;
     };
     const Case cases[] = {
-        {"caller gone before the start", 0, {"/F"}},
-        {"a port the driver does not have", -1, {"/F", "/C5"}},
-        {"carrier gone before an output", 1, {"/F"}},
-        {"carrier gone at a key wait", 2, {"/F"}},
+        {"caller gone before the start, fossil", 0, {"/F"}},
+        {"caller gone before the start, uart", 0, {}},
+        {"a port the driver does not have, fossil", -1, {"/F", "/C5"}},
+        {"a port the driver does not have, uart", -1, {"/C5"}},
+        {"an IRQ line the driver cannot serve", -1, {"/I16"}},
+        {"carrier gone before an output, fossil", 1, {"/F"}},
+        {"carrier gone before an output, uart", 1, {}},
+        {"carrier gone at a key wait, fossil", 2, {"/F"}},
+        {"carrier gone at a key wait, uart", 2, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
                 WriteFile("DOOR.SYS", DoorSys(1, 28800, 38400, "GR"));
                 SetArgs(c.args);
-                if (c.lostAt == 0) MemoryEndpointSetLines(1, 0);
+                if (c.lostAt == 0) {
+                    MemoryEndpointSetLines(1, 0);
+                    while (UartCarrier(1) == 1) std::this_thread::yield();  // the bus has handed it on
+                }
                 ReportScreenAtExit();
                 DoorStartSequence();
                 if (c.lostAt == 1) {
                     MemoryEndpointSetLines(1, kLineCts | kLineDsr);
+                    while (CommCarrier() == 1) std::this_thread::yield();
                     Print("never shown");
                 }
                 if (c.lostAt == 2) {
