@@ -13,15 +13,18 @@
 #include <thread>
 #include <vector>
 
+#include "comm/uart_driver.h"
 #include "config/config_fixture.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/startup.h"
 #include "platform/host/cp437.h"
+#include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keys.h"
+#include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
 #include "support/caller_line.h"
 #include "support/caller_screen.h"
@@ -89,8 +92,6 @@ void PlayTurns(std::vector<Turn> turns, int sysopKeys) {
                 break;
             case Turn::kCaller:
                 MemoryEndpointPush(1, reinterpret_cast<const std::uint8_t*>(t.keys.data()), static_cast<int>(t.keys.size()));
-                // No bus thread serves the line here: the door is woken as it would.
-                HostIdleWake();
                 break;
         }
     }
@@ -106,15 +107,26 @@ protected:
     void SetUp() override {
         ConfigTest::SetUp();
         ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-        FossilDriverStart();
+        // A fresh PC whose bus thread serves the memory caller on COM1.
+        PowerOff();
+        HostIdleStart();
         MemoryEndpointAttach(1);
+        BusStart();
         CopySource("examples/DROP.INI");
         WriteDoorSys(".", 1, 28800, true);
         SetArgs({"/F"});
     }
     void TearDown() override {
-        FossilDriverStart();
+        PowerOff();
         ConfigTest::TearDown();
+    }
+    static void PowerOff() {
+        BusStop();
+        UartRelease();
+        FossilDriverStart();
+        EndpointsClose();
+        PcReset();
+        UartStartup();
     }
 
     // The door with its caller, the sysop pressing 'chatKey' at the first
