@@ -183,13 +183,19 @@ void Run() {
         gSleeping.store(false);
         // While bytes flow the other side answers within microseconds; a
         // short spin before sleeping saves a wake per byte.
+        // The spin is timed from the first idle look after a move, so a pass
+        // that moves reads no clock.
         auto last = std::chrono::steady_clock::now();
         bool first = true;
+        bool moving = false;
         int idleLooks = 0;
         while (!gStop.load()) {
             bool moved = Pass(!first);
             first = false;
             if (moved) {
+                moving = true;
+            } else if (moving) {
+                moving = false;
                 last = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - last > kSpin) {
                 break;
