@@ -244,6 +244,8 @@ TEST_F(RemoteDoor, ATelnetClientTypesInCharacterModeWithOneEcho) {
         WriteDoorSys(dir_, 1, 38400, true);
         int port = FreeTcpPort();
         run_ = StartDoor(dir_, d.args, {"DOORKIT_COM1=listen:127.0.0.1:" + std::to_string(port)});
+        // The client dials once the door listens, as a caller would; sooner is refused.
+        ASSERT_TRUE(WaitForText(run_, "waits for a caller", 10000)) << d.name << "\n" << ScreenText(run_);
         client_ = StartProgram({"telnet", "127.0.0.1", std::to_string(port)});
         ASSERT_TRUE(WaitForText(client_, "Type a String!: ", 10000)) << d.name << "\n" << ScreenText(client_);
         // Character mode: every key reaches the door as it is typed.
