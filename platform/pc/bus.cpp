@@ -62,6 +62,8 @@ std::atomic<bool> gStop{false};
 std::atomic<bool> gSleeping{false};
 std::thread gThread;
 thread_local bool tOnBus = false;
+// Bytes moved by BusServeNow while the interrupt routine ran.
+bool gServedInRoutine = false;
 
 Endpoint* EndpointFor(int port) {
     Endpoint* e = EndpointOf(port);
@@ -132,6 +134,11 @@ bool Pass(bool spinning = false) {
     }
     bool wakeDoor = moved;
     if (CpuDeliver() > 0) moved = true;
+    // What the routine took in or sent on its own the door may wait for too.
+    if (gServedInRoutine) {
+        gServedInRoutine = false;
+        wakeDoor = true;
+    }
     // The door may be waiting for a byte, for room, or for the carrier.
     if (wakeDoor) HostIdleWake();
     return moved;
@@ -235,6 +242,34 @@ void BusSetLineSide(int port, const BusLineSide* side) {
     gLines[port - 1].side = side != nullptr ? side : &kUartSide;
     gLines[port - 1].lines = -1;
     gLines[port - 1].receiving = true;
+}
+
+void BusServeNow(int port) {
+    if (!tOnBus || port < 1 || port > kPorts) return;
+    PortLine& p = gLines[port - 1];
+    Endpoint* e = EndpointFor(port);
+    if (p.side != &kUartSide || e == nullptr) return;
+    std::uint8_t bytes[kUartFifoDepth];
+    if (!p.wantSend) {
+        int waiting = UartPeek(port, bytes, kUartFifoDepth);
+        if (waiting > 0) {
+            int sent = e->ops->send(*e, bytes, waiting);
+            p.wantSend = sent < waiting;
+            if (sent > 0) {
+                UartTake(port, sent);
+                gServedInRoutine = true;
+            }
+        }
+    }
+    // Room counts only once the routine has read the last byte and chosen
+    // RTS for it, as on a pass of the bus.
+    int room = UartRoom(port);
+    if (room <= 0) return;
+    int received = e->ops->receive(*e, bytes, room < kUartFifoDepth ? room : kUartFifoDepth);
+    if (received <= 0) return;
+    UartReceive(port, bytes, received);
+    p.receiving = true;
+    gServedInRoutine = true;
 }
 
 int BusToPc(int port) {

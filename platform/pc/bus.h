@@ -44,6 +44,14 @@ void BusSetLineSide(int port, const BusLineSide* side);
 int BusToPc(int port);
 int BusFromPc(int port);
 
+// Called with the PC lock held before IIR of COM 'port' is read. On the bus
+// thread (the interrupt routine it delivers) the port's UART completes at
+// once what its line can take or give now: THR empties into the endpoint
+// and the next received bytes enter as RTS and the room allow, so that the
+// routine meets the next event within the same entry. Anywhere else
+// (stepped mode, the main line) it does nothing.
+void BusServeNow(int port);
+
 // Power-on state of the chips, the controllers and the processor, with
 // the IRQ wiring from DOORKIT_COMn_IRQ.
 void PcReset();

@@ -29,7 +29,9 @@ std::uint8_t PortIn(std::uint16_t address) {
         PcHold hold;
         int chip = Uart8250At(address);
         if (chip >= 0) {
-            value = Uart8250Read(chip, address - kUartChipBase[chip]);
+            int offset = address - kUartChipBase[chip];
+            if (offset == kUartIir) BusServeNow(chip + 1);
+            value = Uart8250Read(chip, offset);
             work = Uart8250TakeBusWork() || PicPending();
         } else if (IsPic(address)) {
             value = PicRead(address);

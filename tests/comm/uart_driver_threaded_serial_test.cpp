@@ -1,11 +1,13 @@
 // The driver with the bus thread and an in-memory caller: bytes both ways
-// at once, nothing lost or reordered, the outside slow or quick.
+// at once, nothing lost or reordered, the outside slow or quick; a burst
+// goes through in one interrupt entry.
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "comm/serial_world.h"
 #include "platform/host/memory_endpoint.h"
+#include "platform/ports.h"
 
 namespace {
 
@@ -16,6 +18,19 @@ constexpr int kMebibyte = 1 << 17;
 #else
 constexpr int kMebibyte = 1 << 20;
 #endif
+
+std::atomic<int> gEntries{0};
+void CountingService() {
+    gEntries.fetch_add(1);
+    UartService();
+}
+
+// IRQ 4 at the interrupt controller's mask: bytes wait on either side of
+// the UART while it is held.
+void HoldIrq4(bool held) {
+    std::uint8_t mask = PortIn(0x21);
+    PortOut(0x21, static_cast<std::uint8_t>(held ? mask | 0x10 : mask & ~0x10));
+}
 
 std::uint8_t ToPc(long i) { return static_cast<std::uint8_t>(i * 7 + (i >> 9)); }
 std::uint8_t FromPc(long i) { return static_cast<std::uint8_t>(i * 13 + (i >> 11) + 1); }
@@ -96,6 +111,46 @@ TEST_P(UartBothWays, AMebibyteEachWayAtOnceArrivesWholeAndInOrder) {
 INSTANTIATE_TEST_SUITE_P(Outside, UartBothWays,
                          ::testing::Values(Pace{"Quick", 64 * 1024, 4096}, Pace{"Slow", 16, 3}),
                          [](const ::testing::TestParamInfo<Pace>& p) { return std::string(p.param.name); });
+
+// While the line can take or give a byte at once, the routine's loop over
+// IIR meets the next event within the same entry.
+TEST_F(UartThreaded, ABurstEachWayTakesOneInterruptEntry) {
+    Start(64 * 1024);
+    SetVector(0x0C, CountingService);
+    constexpr int kOut = 30;  // the transmit buffer holds 31
+    constexpr int kIn = 128;  // below the receive buffer's high water
+    HoldIrq4(true);
+    for (int i = 0; i < kOut; ++i) UartWrite(1, FromPc(i));
+    gEntries = 0;
+    HoldIrq4(false);
+    std::uint8_t out[kOut] = {};
+    int taken = 0;
+    while (taken < kOut) taken += MemoryEndpointTake(1, out + taken, kOut - taken);
+    for (int i = 0; i < kOut; ++i) EXPECT_EQ(out[i], FromPc(i)) << i;
+    EXPECT_LE(gEntries.load(), 2);
+
+    HoldIrq4(true);
+    std::uint8_t in[kIn];
+    for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
+    ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
+    while (!(PortIn(0x3FD) & 0x01)) std::this_thread::yield();  // the first is in RBR
+    gEntries = 0;
+    HoldIrq4(false);
+    for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;
+    EXPECT_LE(gEntries.load(), 2);
+}
+
+TEST_F(UartThreaded, AReceivedBurstStopsAtRtsAndLosesNothing) {
+    Start(64 * 1024);
+    constexpr int kIn = 600;  // more than the receive buffer holds
+    std::uint8_t in[kIn];
+    for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
+    ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the burst runs into RTS
+    EXPECT_EQ(MemoryEndpointControl(1) & kControlRts, 0);
+    EXPECT_EQ(UartPorts[0].UartStatus.load() & InOverflow, 0);
+    for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;
+}
 
 TEST_F(UartThreaded, TheCarrierDroppingEndsAWaitForRoom) {
     Start(1);  // the outside takes nothing: endpoint, transmitter and buffer fill
