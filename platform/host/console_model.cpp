@@ -176,37 +176,6 @@ std::uint8_t ConsoleReadKey() {
     return key;
 }
 
-String ConsoleReadLine() {
-    String line;
-    for (;;) {
-        std::uint8_t key = ConsoleReadKey();
-        if (key == 0) {
-            ConsoleReadKey();  // the scan code of a key without a character
-            continue;
-        }
-        if (key == 13) {
-            ConsoleWrite("\r\n");
-            return line;
-        }
-        if (key == 8) {
-            if (line.length > 0) {
-                --line.length;
-                ConsoleWrite("\b \b");
-            }
-        } else if (key == 27) {
-            while (line.length > 0) {
-                --line.length;
-                ConsoleWrite("\b \b");
-            }
-        } else if (key >= 32 && key != 127) {
-            if (line.length < kReadLineMax) {
-                TextAppendChar(line, static_cast<char>(key));
-                ConsoleWriteChars(reinterpret_cast<const char*>(&key), 1);
-            }
-        }
-    }
-}
-
 void Pause(int milliseconds) {
     ConsoleHostFlush();
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
