@@ -1,4 +1,5 @@
 #include "app/test_door.h"
+#include "door/exits.h"
 #include "door/startup.h"
 #include "platform/program.h"
 

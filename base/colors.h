@@ -1,4 +1,5 @@
-// PC text colours; 16 added to a foreground makes it blink.
+// PC text colours; 8 added to a dark colour makes it bright, 16 added to a
+// foreground makes it blink.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +9,5 @@ enum PcColor : std::uint8_t {
     kDarkGray, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
 };
 
+constexpr std::uint8_t kBrightColor = 8;
 constexpr std::uint8_t kBlinkColor = 16;

@@ -35,6 +35,14 @@ constexpr Text<N> PadRight(const Text<N>& t, int width, char ch) {
     return out;
 }
 
+// The word is one of the listed ones, exactly as written.
+template <int N, std::size_t M>
+constexpr bool IsOneOf(const Text<N>& word, const char* const (&words)[M]) {
+    for (const char* w : words)
+        if (TextEquals(word, w)) return true;
+    return false;
+}
+
 // Assigning a number to a narrower field keeps its low bits.
 template <typename Field, typename Value>
 constexpr Field KeepLowBits(Value v) {

@@ -31,7 +31,10 @@ constexpr void TextClear(Text<N>& t) { t.length = 0; }
 
 template <int N>
 constexpr void TextAppendChars(Text<N>& t, const char* chars, int count) {
-    for (int i = 0; i < count && t.length < N; ++i) t.chars[t.length++] = chars[i];
+    // The length is written once, so that the copy is a plain loop.
+    int n = count < N - t.length ? count : N - t.length;
+    for (int i = 0; i < n; ++i) t.chars[t.length + i] = chars[i];
+    if (n > 0) t.length = static_cast<std::uint8_t>(t.length + n);
 }
 
 template <int N>
@@ -104,27 +107,12 @@ constexpr int TextFind(const Text<N>& t, char ch) {
     return -1;
 }
 
-// The text followed by another, kept to 255 characters.
-template <int N, int M>
-constexpr String TextJoin(const Text<N>& a, const Text<M>& b) {
+// The text followed by another, kept to 255 characters; either may also be
+// a C string.
+template <typename First, typename Second>
+constexpr String TextJoin(const First& first, const Second& second) {
     String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
-    return out;
-}
-
-template <int N>
-constexpr String TextJoin(const Text<N>& a, const char* b) {
-    String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
-    return out;
-}
-
-template <int N>
-constexpr String TextJoin(const char* a, const Text<N>& b) {
-    String out;
-    TextAppend(out, a);
-    TextAppend(out, b);
+    TextAppend(out, first);
+    TextAppend(out, second);
     return out;
 }

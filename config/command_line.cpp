@@ -2,37 +2,10 @@
 
 #include "base/helpers.h"
 #include "door/door_state.h"
-#include "door/startup.h"
-#include "platform/console.h"
+#include "door/exits.h"
 #include "platform/program.h"
 
-CommandLineRecord CommandLine{};
-
 namespace {
-
-// The option lines of the help screen: the form, padded to 15, then the text.
-struct HelpLine {
-    const char* form;
-    const char* text;
-};
-
-constexpr int kHelpFormWidth = 15;
-
-constexpr HelpLine kHelpLines[] = {
-    {"/A", "{Force ANSI Graphics Local Only}"},
-    {"/R", "{Force RIP Graphics  Local Only}"},
-    {"/M", "{Force MAX Graphics  Local Only}"},
-    {"/B<Lockedbaud>", "{Set the Locked BaudRate}"},
-    {"/C<comport>", "{Set the ComPort}"},
-    {"/I<irq>", "{Set the IRQ}"},
-    {"/F", "{Set Comm Routines to Fossil}"},
-    {"/D<BBSType>", "{Taken From DROPFILE.INI Headers}"},
-    {"/L", "{Set to Local Login - Will Use DropFile if Found}"},
-    {"/N<Node>", "{Set the Node Number}     "},
-    {"/P<DropFile>", "{Set the DropFile Path}"},
-    {"/K<CTLFile>", "{Set the Control File}"},
-    {"/?", "{Show this Screen}"},
-};
 
 void ForceGraphics(std::uint8_t mode) {
     DoorState.GraphicsMode = mode;
@@ -64,8 +37,6 @@ void ApplyOption(char letter, const String& value) {
 
 }  // namespace
 
-void CommandLineReset() { CommandLine = {}; }
-
 void ParseCommandLine() {
     for (int i = 1; i <= ProgramArgCount(); ++i) {
         String arg = ProgramArg(i);
@@ -76,16 +47,4 @@ void ParseCommandLine() {
     }
     if (DoorState.ControlFile.length == 0) TextAssign(DoorState.ControlFile, "DOOR.CTL");
     if (DoorState.Node == 0) DoorState.Node = 1;
-}
-
-void ShowCommandHelp() {
-    ConsoleWriteLine(TextJoin(DoorState.DoorName, " Command Line Parameters"));
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
-    for (const HelpLine& line : kHelpLines) {
-        String text = PadRight(MakeText(line.form), kHelpFormWidth, ' ');
-        TextAppend(text, line.text);
-        ConsoleWriteLine(text);
-    }
-    DoorEnd();
 }

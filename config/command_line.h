@@ -1,19 +1,8 @@
-// The command line: one switch per argument, written into DoorState.
+// The command line: one switch per argument, written into DoorState and the
+// command-line record.
 #pragma once
 
-#include <cstdint>
+#include "config/command_line_record.h"
 
-// What the command line chose that later start-up steps must still know.
-struct CommandLineRecord {
-    bool NodeGiven;               // /N named the node; the drop file then leaves it alone
-    std::uint8_t ForcedGraphics;  // mode forced by /A, /R or /M; 0 = none
-};
-
-extern CommandLineRecord CommandLine;
-
-// Forgets what an earlier parse chose.
-void CommandLineReset();
 // Reads every argument into DoorState; /? shows the help screen and ends.
 void ParseCommandLine();
-// The help screen on the local console, then the end of the program.
-[[noreturn]] void ShowCommandHelp();

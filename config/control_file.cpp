@@ -17,13 +17,6 @@ constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
 constexpr bool IsCommentMark(char c) { return c == ';' || c == '#' || c == '%'; }
 constexpr bool EndsKey(char c) { return c == '\t' || c == ' ' || c == ','; }
 
-template <int N, std::size_t M>
-bool IsOneOf(const Text<N>& word, const char* const (&words)[M]) {
-    for (const char* w : words)
-        if (TextEquals(word, w)) return true;
-    return false;
-}
-
 // Splits one line into a new entry at the front of the store; false when
 // memory for it cannot be had.
 bool AddEntry(const String& line) {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/helpers.h"
-#include "config/command_line.h"
+#include "config/command_line_record.h"
 #include "config/drop_definitions.h"
 #include "door/door_state.h"
 #include "platform/files.h"
@@ -18,13 +18,6 @@ int gDropCount = 0;
 
 constexpr const char* kYesWords[] = {"YES", "Y", "TRUE", "T", "ON", "GR"};
 constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
-
-template <int N, std::size_t M>
-bool IsOneOf(const Text<N>& word, const char* const (&words)[M]) {
-    for (const char* w : words)
-        if (TextEquals(word, w)) return true;
-    return false;
-}
 
 const char* LineChars(const DropLineEntry* e) { return reinterpret_cast<const char*>(e + 1); }
 

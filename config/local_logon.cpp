@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "config/command_line.h"
+#include "config/command_line_record.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 

@@ -1,17 +1,17 @@
 #include "door/ansi_commands.h"
 
+#include "base/colors.h"
 #include "base/helpers.h"
 #include "door/door_state.h"
 #include "door/output.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace {
 
 // ANSI colour codes indexed by PC colour number 0-7.
 constexpr const char* kForegroundCodes[8] = {"30", "34", "32", "36", "31", "35", "33", "37"};
 constexpr int kBackgroundCodes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-
-constexpr char kEsc = 27;
 
 bool AnsiMode() { return DoorState.GraphicsMode == kAnsiGraphics; }
 
@@ -54,7 +54,7 @@ void ClearToEol() {
 void SetForeground(int color) {
     DoorState.CurrentFore = static_cast<std::uint8_t>(color);
     if (DoorState.GraphicsMode == kAsciiGraphics) {
-        ConsoleSetFore(7);
+        ConsoleSetFore(kLightGray);
         return;
     }
     if (!AnsiMode()) return;
@@ -63,8 +63,8 @@ void SetForeground(int color) {
     int c = color & 31;
     if (c >= 8 && c <= 15) TextAppend(s, ";1");
     if (c >= 16) TextAppend(s, ";5");
-    if (c >= 16) c -= 16;
-    if (c >= 8) c -= 8;
+    if (c >= kBlinkColor) c -= kBlinkColor;
+    if (c >= kBrightColor) c -= kBrightColor;
     TextAppendChar(s, ';');
     TextAppend(s, kForegroundCodes[c]);
     TextAppendChar(s, 'm');
@@ -73,12 +73,12 @@ void SetForeground(int color) {
 
 void SetBackground(int color) {
     if (DoorState.GraphicsMode == kAsciiGraphics) {
-        ConsoleSetBack(0);
+        ConsoleSetBack(kBlack);
         return;
     }
     if (!AnsiMode() || color < 0 || color > 7) return;
     String s = Command();
-    if (DoorState.CurrentFore == 7 && color == 0) {
+    if (DoorState.CurrentFore == kLightGray && color == kBlack) {
         TextAppend(s, "0m");
     } else {
         TextAppend(s, IntToText(kBackgroundCodes[color]));

@@ -1,16 +1,18 @@
 #include "door/door_clock.h"
 
+#include "base/colors.h"
 #include "base/helpers.h"
 #include "door/door_state.h"
-#include "door/output.h"
-#include "door/startup.h"
+#include "door/exits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
 
 namespace {
 
-constexpr int kStatusRow = 25;
+// The status line is the screen's last row; the door's window the rows above it.
+constexpr int kStatusRow = kScreenRows;
+constexpr int kDoorWindowRows = kScreenRows - 1;
 constexpr int kCountdownColumn = 74;
 constexpr int kCountdownWidth = 6;
 constexpr char kBar = static_cast<char>(179);
@@ -79,9 +81,9 @@ void ShowSysopKeyHelp() {
 void UpdateStatusLine() {
     int column = ConsoleColumn();
     int row = ConsoleRow();
-    ConsoleSetWindow(1, 1, 80, 25);
-    ConsoleSetFore(15);
-    ConsoleSetBack(1);
+    ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows);
+    ConsoleSetFore(kWhite);
+    ConsoleSetBack(kBlue);
     if (DoorState.StatusMode == 0) {
         ShowCallerLine();
     } else if (DoorState.StatusMode == 1) {
@@ -90,9 +92,7 @@ void UpdateStatusLine() {
     Elapsed e = ElapsedSinceStart();
 
     if (MinutesRemaining() < DoorState.TimeFloor) {
-        PrintLn("(*** Time limit exceeded ***)");
-        PrintLn("");
-        DoorEnd();
+        TimeLimitExceeded();
     }
 
     std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
@@ -110,6 +110,6 @@ void UpdateStatusLine() {
 
     ConsoleSetFore(DoorState.CurrentFore);
     ConsoleSetBack(DoorState.CurrentBack);
-    ConsoleSetWindow(1, 1, 80, 24);
+    ConsoleSetWindow(1, 1, kScreenColumns, kDoorWindowRows);
     ConsoleGoto(column, row);
 }

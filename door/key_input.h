@@ -8,4 +8,3 @@
 bool KeyWaiting();
 // One key, never 0; serves the sysop keys and the idle limit while it waits.
 std::uint8_t GetKey();
-[[noreturn]] void IdleTimeout();

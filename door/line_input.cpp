@@ -3,14 +3,7 @@
 #include "base/helpers.h"
 #include "door/key_input.h"
 #include "door/output.h"
-
-namespace {
-
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
-
-}  // namespace
+#include "platform/keys.h"
 
 String GetLine() {
     String line;
@@ -29,7 +22,7 @@ String GetLine() {
             TextAppendChar(line, static_cast<char>(key));
             char echo = static_cast<char>(key);
             Print(MakeText(&echo, 1));
-        } else if (key == kEscape) {
+        } else if (key == kEsc) {
             for (int i = 0; i < line.length; ++i) Print("\b \b");
             line.length = 0;
         }

@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include "base/colors.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
@@ -10,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
-#include "platform/program.h"
 #include "terminal/local_ansi.h"
 
 void DoorStartSequence() {
@@ -21,8 +21,8 @@ void DoorStartSequence() {
     DoorState.LockedBaud = 0;
     DoorState.Irq = 0;
     TextAssign(DoorState.Port, "$0000");
-    DoorState.CurrentFore = 7;
-    DoorState.CurrentBack = 0;
+    DoorState.CurrentFore = kLightGray;
+    DoorState.CurrentBack = kBlack;
     DoorStartup();
 }
 
@@ -51,14 +51,3 @@ void DoorStartup() {
 
     UpdateStatusLine();
 }
-
-void CarrierLost() {
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
-    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
-    DefFree();
-    DropFree();
-    DoorEnd();
-}
-
-void DoorEnd() { ProgramExit(); }

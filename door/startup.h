@@ -1,4 +1,4 @@
-// The start-up sequence, the door set-up and every way the door ends.
+// The start-up sequence and the door set-up.
 #pragma once
 
 // Every module's start-up, then the door set-up, in the fixed order; the
@@ -6,8 +6,3 @@
 void DoorStartSequence();
 // Prepares the door run; returns only when the door may run.
 void DoorStartup();
-
-// The carrier-lost exit: a message on the local console only.
-[[noreturn]] void CarrierLost();
-// The one way out every exit takes: exit code 0.
-[[noreturn]] void DoorEnd();

@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-SequenceText SequenceBuffer;
+#include "platform/keys.h"
 
 namespace {
-
-constexpr char kEsc = 27;
 
 enum class ParserState : std::uint8_t { Ground, Escape, Sequence };
 
@@ -35,21 +33,12 @@ constexpr ParserRow kParserTable[] = {
     {ParserState::Escape, 0, 255, ParserAction::ShowAll},
     {ParserState::Sequence, '0', '9', ParserAction::Collect},
     {ParserState::Sequence, ';', ';', ParserAction::Collect},
-    {ParserState::Sequence, 'A', 'D', ParserAction::Execute},
-    {ParserState::Sequence, 'H', 'H', ParserAction::Execute},
-    {ParserState::Sequence, 'J', 'K', ParserAction::Execute},
-    {ParserState::Sequence, 'f', 'f', ParserAction::Execute},
-    {ParserState::Sequence, 'm', 'm', ParserAction::Execute},
-    {ParserState::Sequence, 's', 's', ParserAction::Execute},
-    {ParserState::Sequence, 'u', 'u', ParserAction::Execute},
+    {ParserState::Sequence, 0, 255, ParserAction::Execute},  // the final bytes of the command table
     {ParserState::Sequence, 0, 255, ParserAction::ShowAll},  // ESC and "[" included
 };
 
 // Characters of ESC "[" before the parameter text.
 constexpr int kIntroducer = 2;
-
-// The final letter of the command being run, shown with a too-long parameter.
-char gFinal = 0;
 
 // The parser state that the buffer's contents stand for.
 ParserState StateOf(const SequenceText& buffer) {
@@ -64,7 +53,13 @@ struct ParserLookup {
     ParserAction action[kStates][256];
 };
 
-// The table spread out by state and character, built once at compile time.
+// A row matches a character in its range; an Execute row only a final byte
+// that runs a command.
+constexpr bool RowMatches(const ParserRow& row, int state, int ch) {
+    if (static_cast<int>(row.state) != state || ch < row.first || ch > row.last) return false;
+    return row.action != ParserAction::Execute || AnsiCommandOf(static_cast<std::uint8_t>(ch)) != AnsiCommand::None;
+}
+
 // The table spread out by state and character, built once at compile time.
 constexpr ParserLookup BuildLookup() {
     ParserLookup lookup{};
@@ -72,7 +67,7 @@ constexpr ParserLookup BuildLookup() {
         for (int ch = 0; ch < 256; ++ch) {
             lookup.action[state][ch] = ParserAction::ShowAll;
             for (const ParserRow& row : kParserTable)
-                if (static_cast<int>(row.state) == state && ch >= row.first && ch <= row.last) {
+                if (RowMatches(row, state, ch)) {
                     lookup.action[state][ch] = row.action;
                     break;
                 }
@@ -87,9 +82,10 @@ ParserAction ActionFor(ParserState state, std::uint8_t ch) { return kParserLooku
 
 // Shows the pending buffer and one more character as text and empties it.
 void ShowBufferWith(char ch) {
-    String shown = MakeText(SequenceBuffer.chars, SequenceBuffer.length);
+    SequenceText& buffer = AnsiState.SequenceBuffer;
+    String shown = MakeText(buffer.chars, buffer.length);
     TextAppendChar(shown, ch);
-    TextClear(SequenceBuffer);
+    TextClear(buffer);
     LocalPutText(shown);
 }
 
@@ -98,39 +94,41 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Removes 'count' characters from the start of the parameter text.
 void DropParameterChars(int count) {
+    SequenceText& buffer = AnsiState.SequenceBuffer;
     int from = kIntroducer + count;
     int to = kIntroducer;
-    while (from < SequenceBuffer.length) SequenceBuffer.chars[to++] = SequenceBuffer.chars[from++];
-    SequenceBuffer.length = static_cast<std::uint8_t>(to);
+    while (from < buffer.length) buffer.chars[to++] = buffer.chars[from++];
+    buffer.length = static_cast<std::uint8_t>(to);
 }
 
 }  // namespace
 
 void AnsiFeedChar(char ch) {
+    SequenceText& buffer = AnsiState.SequenceBuffer;
     auto byte = static_cast<std::uint8_t>(ch);
-    switch (ActionFor(StateOf(SequenceBuffer), byte)) {
+    switch (ActionFor(StateOf(buffer), byte)) {
         case ParserAction::Put:
             LocalPutChar(ch);
             break;
         case ParserAction::Begin:
-            TextClear(SequenceBuffer);
-            TextAppendChar(SequenceBuffer, kEsc);
+            TextClear(buffer);
+            TextAppendChar(buffer, kEsc);
             break;
         case ParserAction::Open:
-            TextAppendChar(SequenceBuffer, '[');
+            TextAppendChar(buffer, '[');
             break;
         case ParserAction::Collect:
-            TextAppendChar(SequenceBuffer, ch);
-            if (SequenceBuffer.length > kSequenceMax) {
-                String shown = MakeText(SequenceBuffer.chars, SequenceBuffer.length);
-                TextClear(SequenceBuffer);
+            TextAppendChar(buffer, ch);
+            if (buffer.length > kSequenceMax) {
+                String shown = MakeText(buffer.chars, buffer.length);
+                TextClear(buffer);
                 LocalPutText(shown);
             }
             break;
         case ParserAction::Execute:
-            gFinal = ch;
-            AnsiExecute(ch);
-            TextClear(SequenceBuffer);
+            AnsiState.Final = ch;
+            AnsiExecute(AnsiCommandOf(byte));
+            TextClear(buffer);
             break;
         case ParserAction::ShowAll:
             ShowBufferWith(ch);
@@ -138,28 +136,52 @@ void AnsiFeedChar(char ch) {
     }
 }
 
+int AnsiFeedSequence(const char* chars, int count) {
+    if (count < kIntroducer + 1 || chars[0] != static_cast<char>(kEsc) || chars[1] != '[') return 0;
+    // Parameter characters are copied up to the bound that would overflow the
+    // buffer; a sequence that reaches it, or ends otherwise, goes the long way.
+    // The buffer's length stays 0 until the sequence is taken.
+    SequenceText& buffer = AnsiState.SequenceBuffer;
+    buffer.chars[0] = chars[0];
+    buffer.chars[1] = chars[1];
+    int end = kIntroducer;
+    while (end < count && end < kSequenceMax) {
+        char ch = chars[end];
+        if (ActionFor(ParserState::Sequence, static_cast<std::uint8_t>(ch)) != ParserAction::Collect) break;
+        buffer.chars[end++] = ch;
+    }
+    if (end == count) return 0;
+    auto final = static_cast<std::uint8_t>(chars[end]);
+    if (ActionFor(ParserState::Sequence, final) != ParserAction::Execute) return 0;
+    buffer.length = static_cast<std::uint8_t>(end);
+    AnsiState.Final = static_cast<char>(final);
+    AnsiExecute(AnsiCommandOf(final));
+    TextClear(buffer);
+    return end + 1;
+}
+
 int NextParameter() {
-    bool anyDigit = false;
-    for (int i = kIntroducer; i < SequenceBuffer.length; ++i)
-        if (IsDigit(SequenceBuffer.chars[i])) anyDigit = true;
-    if (!anyDigit) return -1;
+    const SequenceText& buffer = AnsiState.SequenceBuffer;
+    int firstDigit = kIntroducer;
+    while (firstDigit < buffer.length && !IsDigit(buffer.chars[firstDigit])) ++firstDigit;
+    if (firstDigit == buffer.length) return -1;
     // An empty parameter counts as 0.
-    if (SequenceBuffer.chars[kIntroducer] == ';') {
+    if (buffer.chars[kIntroducer] == ';') {
         DropParameterChars(1);
         return 0;
     }
     int digits = 0;
-    while (kIntroducer + digits < SequenceBuffer.length && IsDigit(SequenceBuffer.chars[kIntroducer + digits])) ++digits;
+    while (kIntroducer + digits < buffer.length && IsDigit(buffer.chars[kIntroducer + digits])) ++digits;
     if (digits >= 3) {
         // Too long: the rest of the sequence is shown, and the command carries
         // on with no further parameters, since the buffer is now empty.
-        ShowBufferWith(gFinal);
+        ShowBufferWith(AnsiState.Final);
         return -1;
     }
     int value = 0;
-    for (int i = 0; i < digits; ++i) value = value * 10 + (SequenceBuffer.chars[kIntroducer + i] - '0');
+    for (int i = 0; i < digits; ++i) value = value * 10 + (buffer.chars[kIntroducer + i] - '0');
     int used = digits;
-    if (kIntroducer + used < SequenceBuffer.length && SequenceBuffer.chars[kIntroducer + used] == ';') ++used;
+    if (kIntroducer + used < buffer.length && buffer.chars[kIntroducer + used] == ';') ++used;
     DropParameterChars(used);
     return value;
 }

@@ -3,33 +3,21 @@
 
 #include "terminal/ansi_state.h"
 
-int AnsiForeground = 7;
-int AnsiBackground = 0;
-bool AnsiBold = false;
-bool AnsiBlink = false;
-bool AnsiReverse = false;
-bool AnsiPending = false;
-int SavedRow = -1;
-int SavedColumn = -1;
+AnsiStateRecord AnsiState;
 
-void AnsiReset() {
-    TextClear(SequenceBuffer);
-    AnsiForeground = 7;
-    AnsiBackground = 0;
-    AnsiBold = false;
-    AnsiBlink = false;
-    AnsiReverse = false;
-    AnsiPending = false;
-    SavedRow = -1;
-    SavedColumn = -1;
-}
+void AnsiReset() { AnsiState = AnsiStateRecord{}; }
 
 void LocalAnsiWrite(const String& text) {
     int i = 0;
     while (i < text.length) {
         // Outside a sequence, runs of plain glyphs go to the console in one
-        // write; everything else goes through the parser a character at a time.
-        int taken = SequenceBuffer.length == 0 ? LocalPutGlyphs(text.chars + i, text.length - i) : 0;
+        // write and whole sequences to their command; everything else goes
+        // through the parser a character at a time.
+        int taken = 0;
+        if (AnsiState.SequenceBuffer.length == 0) {
+            taken = LocalPutGlyphs(text.chars + i, text.length - i);
+            if (taken == 0) taken = AnsiFeedSequence(text.chars + i, text.length - i);
+        }
         if (taken > 0) {
             i += taken;
         } else {

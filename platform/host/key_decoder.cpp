@@ -7,6 +7,7 @@
 
 #include "platform/host/console_host.h"
 #include "platform/host/cp437.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ struct KeySequence {
     std::uint8_t code;
     KeyKind kind;
 };
-
-constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41,
-                       kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
-constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
-                       kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 
 // A table row for a key without a character, and one for a character.
 constexpr KeySequence Scan(const char* bytes, std::uint8_t code) { return {bytes, code, KeyKind::Scan}; }
@@ -49,7 +45,7 @@ constexpr KeySequence kBuiltInKeys[] = {
     // The numeric keypad, should the terminal be in application keypad mode.
     Char("\x1bOp", '0'), Char("\x1bOq", '1'), Char("\x1bOr", '2'), Char("\x1bOs", '3'), Char("\x1bOt", '4'),
     Char("\x1bOu", '5'), Char("\x1bOv", '6'), Char("\x1bOw", '7'), Char("\x1bOx", '8'), Char("\x1bOy", '9'),
-    Char("\x1bOM", 13), Char("\x1bOj", '*'), Char("\x1bOk", '+'), Char("\x1bOl", ','), Char("\x1bOm", '-'),
+    Char("\x1bOM", kEnter), Char("\x1bOj", '*'), Char("\x1bOk", '+'), Char("\x1bOl", ','), Char("\x1bOm", '-'),
     Char("\x1bOn", '.'), Char("\x1bOo", '/'),
 };
 
@@ -59,8 +55,6 @@ struct LearnedKey {
     char bytes[kKeySequenceMax + 1];
     std::uint8_t scanCode;
 };
-
-constexpr std::uint8_t kEsc = 27;
 
 struct Decoder {
     // The escape sequence being read; skipping once it outgrew the buffer.
@@ -168,17 +162,17 @@ void TakeGroundByte(std::uint8_t b, std::int64_t nowMs, bool afterCr) {
             gDecoder.length = 1;
             gDecoder.lastByteMs = nowMs;
             break;
-        case 13:
-            ConsoleKeyPush(13);
+        case kEnter:
+            ConsoleKeyPush(kEnter);
             gDecoder.afterCr = true;
             gDecoder.crMs = nowMs;
             break;
         case 10:
-            if (!(afterCr && nowMs - gDecoder.crMs <= kEscapeDelayMs)) ConsoleKeyPush(13);
+            if (!(afterCr && nowMs - gDecoder.crMs <= kEscapeDelayMs)) ConsoleKeyPush(kEnter);
             break;
         case 127:  // DEL, what most terminals send for Backspace
-        case 8:
-            ConsoleKeyPush(8);
+        case kBackspace:
+            ConsoleKeyPush(kBackspace);
             break;
         case 0:  // a 0 would be read as the start of an extended key
             break;

@@ -7,7 +7,7 @@
 
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/settings.h"

@@ -26,6 +26,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_decoder.h"
+#include "platform/keys.h"
 
 #include <curses.h>
 #include <term.h>  // last: it defines lower-case macros (lines, columns,
@@ -170,10 +171,10 @@ struct TerminfoKey {
 };
 
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kf1", 0x3B},   {"kf2", 0x3C},  {"kf3", 0x3D},   {"kf4", 0x3E},  {"kf5", 0x3F},   {"kf6", 0x40},
-    {"kf7", 0x41},   {"kf8", 0x42},  {"kf9", 0x43},   {"kf10", 0x44}, {"kcuu1", 0x48}, {"kcud1", 0x50},
-    {"kcub1", 0x4B}, {"kcuf1", 0x4D}, {"khome", 0x47}, {"kend", 0x4F}, {"kpp", 0x49},   {"knp", 0x51},
-    {"kich1", 0x52}, {"kdch1", 0x53},
+    {"kf1", kF1},     {"kf2", kF2},     {"kf3", kF3},     {"kf4", kF4},   {"kf5", kF5},   {"kf6", kF6},
+    {"kf7", kF7},     {"kf8", kF8},     {"kf9", kF9},     {"kf10", kF10}, {"kcuu1", kUp}, {"kcud1", kDown},
+    {"kcub1", kLeft}, {"kcuf1", kRight}, {"khome", kHome}, {"kend", kEnd}, {"kpp", kPgUp}, {"knp", kPgDn},
+    {"kich1", kIns},  {"kdch1", kDel},
 };
 
 // Teaches the decoder the sequences terminfo gives for this TERM.

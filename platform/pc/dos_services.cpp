@@ -1,7 +1,7 @@
 // DOS and multitasker answers of the emulated PC. Each host is one row of a
 // table; every time-slice release ends in the host idle wait.
 #include "platform/dos.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
 

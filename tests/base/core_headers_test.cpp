@@ -1,46 +1,111 @@
-// The kit core is written as for a bare PC: only a few standard headers.
+// The kit core is written as for a bare PC: only a few standard headers, only
+// the platform's interface, and modules that call one another in one direction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The header of an "#include <...>" line, or empty for any other line.
-std::string AngleInclude(const std::string& line) {
+constexpr const char* kCoreFolders[] = {"app", "door", "config", "terminal", "comm", "base"};
+
+// The header of an include line of the given kind ('<' or '"'), or empty for
+// any other line.
+std::string Include(const std::string& line, char open) {
+    const char close = open == '<' ? '>' : '"';
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line[i] != '#') return "";
     i = line.find_first_not_of(" \t", i + 1);
     if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
     i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || line[i] != '<') return "";
-    size_t end = line.find('>', i);
+    if (i == std::string::npos || line[i] != open) return "";
+    size_t end = line.find(close, i + 1);
     return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
 }
+
+struct CoreFile {
+    std::string path;  // relative to the source tree, as an include names it
+    std::vector<std::string> angle;
+    std::vector<std::string> quoted;
+};
+
+std::vector<CoreFile> CoreFiles() {
+    std::vector<CoreFile> files;
+    const std::filesystem::path root(DOORKIT_SOURCE_DIR);
+    for (const char* folder : kCoreFolders) {
+        if (!std::filesystem::exists(root / folder)) continue;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
+            if (!e.is_regular_file()) continue;
+            CoreFile file{std::filesystem::relative(e.path(), root).generic_string(), {}, {}};
+            std::ifstream in(e.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                if (std::string h = Include(line, '<'); !h.empty()) file.angle.push_back(h);
+                if (std::string h = Include(line, '"'); !h.empty()) file.quoted.push_back(h);
+            }
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+// A module is a header and its source: "door/exits" for door/exits.h and .cpp.
+std::string ModuleOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
 TEST(KitCore, IncludesOnlyTheAllowedStandardHeaders) {
     const std::set<std::string> allowed = {"cstdint", "cstddef", "climits", "limits",
                                            "type_traits", "new", "atomic", "initializer_list"};
-    int files = 0;
-    for (const char* folder : {"app", "door", "config", "terminal", "comm", "base"}) {
-        std::filesystem::path dir = std::filesystem::path(DOORKIT_SOURCE_DIR) / folder;
-        if (!std::filesystem::exists(dir)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-            if (!e.is_regular_file()) continue;
-            ++files;
-            std::ifstream in(e.path());
-            std::string line;
-            while (std::getline(in, line)) {
-                std::string header = AngleInclude(line);
-                if (!header.empty()) {
-                    EXPECT_TRUE(allowed.count(header) == 1) << e.path() << ": " << line;
-                }
+    std::vector<CoreFile> files = CoreFiles();
+    EXPECT_FALSE(files.empty());
+    for (const CoreFile& f : files)
+        for (const std::string& h : f.angle) EXPECT_EQ(allowed.count(h), 1u) << f.path << ": <" << h << ">";
+}
+
+TEST(KitCore, ReachesThePlatformOnlyThroughItsInterface) {
+    for (const CoreFile& f : CoreFiles())
+        for (const std::string& h : f.quoted)
+            for (const char* below : {"platform/host/", "platform/pc/"})
+                EXPECT_NE(h.rfind(below, 0), 0u) << f.path << ": \"" << h << "\"";
+}
+
+TEST(KitCore, ModulesIncludeOneAnotherWithoutCircles) {
+    std::map<std::string, std::set<std::string>> uses;
+    for (const CoreFile& f : CoreFiles()) {
+        std::set<std::string>& edges = uses[ModuleOf(f.path)];
+        for (const std::string& h : f.quoted)
+            if (ModuleOf(h) != ModuleOf(f.path)) edges.insert(ModuleOf(h));
+    }
+    // Depth-first walk; a module met again while it is still on the path
+    // closes a circle, which is reported as the path around it.
+    std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::vector<std::string> circles;
+    auto visit = [&](auto&& self, const std::string& m) -> void {
+        state[m] = 1;
+        path.push_back(m);
+        for (const std::string& next : uses[m]) {
+            if (uses.count(next) == 0) continue;  // outside the core: the platform interface
+            if (state[next] == 1) {
+                std::string circle;
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) circle += *it + " -> ";
+                circles.push_back(circle + next);
+            } else if (state[next] == 0) {
+                self(self, next);
             }
         }
-    }
-    EXPECT_GT(files, 0);
+        path.pop_back();
+        state[m] = 2;
+    };
+    std::vector<std::string> modules;
+    for (const auto& [m, edges] : uses) modules.push_back(m);
+    for (const std::string& m : modules)
+        if (state[m] == 0) visit(visit, m);
+    for (const std::string& c : circles) ADD_FAILURE() << c;
 }
 
 }  // namespace

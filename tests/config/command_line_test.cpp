@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/command_line.h"
 #include "config/config_fixture.h"
@@ -117,8 +118,8 @@ int WrittenWidth(int row) {
 void ReportHelpScreen() {
     bool same = true;
     for (int row = 1; row <= 16; ++row) {
-        if (ScreenRow(row) != kHelpScreen[row - 1]) {
-            std::fprintf(stderr, "row %d differs: [%s]\n", row, ScreenRow(row).c_str());
+        if (TrimRight(ScreenRow(row)) != kHelpScreen[row - 1]) {
+            std::fprintf(stderr, "row %d differs: [%s]\n", row, TrimRight(ScreenRow(row)).c_str());
             same = false;
         }
         // Line 13 ends with five blanks; no other line has trailing ones.
@@ -128,35 +129,36 @@ void ReportHelpScreen() {
             same = false;
         }
     }
-    if (!ScreenRow(17).empty()) {
-        std::fprintf(stderr, "row 17 not empty: [%s]\n", ScreenRow(17).c_str());
+    if (!TrimRight(ScreenRow(17)).empty()) {
+        std::fprintf(stderr, "row 17 not empty: [%s]\n", TrimRight(ScreenRow(17)).c_str());
         same = false;
     }
     std::fprintf(stderr, "%s local=%d\n", same ? "help screen exact" : "help screen wrong", DoorState.LocalMode);
 }
 
 TEST_F(CommandLineTest, HelpScreenIsExactAndEndsWithExitCodeZero) {
-    TextAssign(DoorState.DoorName, "Sample Door");
-    SetArgs({"/?", "/L"});
-    EXPECT_EXIT(
-        {
-            std::atexit(ReportHelpScreen);
-            ConsoleSetBack(1);
-            ParseCommandLine();
-        },
-        ::testing::ExitedWithCode(0), "help screen exact local=0");
-}
-
-TEST_F(CommandLineTest, SwitchesBeforeTheHelpRequestAreApplied) {
-    TextAssign(DoorState.DoorName, "Sample Door");
-    SetArgs({"/L", "/?"});
-    EXPECT_EXIT(
-        {
-            std::atexit(ReportHelpScreen);
-            ConsoleSetBack(1);
-            ParseCommandLine();
-        },
-        ::testing::ExitedWithCode(0), "help screen exact local=1");
+    // Switches before the help request are applied, those behind it never read.
+    struct Case {
+        std::vector<std::string> args;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{"/?", "/L"}, "help screen exact local=0"},
+        {{"/L", "/?"}, "help screen exact local=1"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        TextAssign(DoorState.DoorName, "Sample Door");
+        SetArgs(c.args);
+        EXPECT_EXIT(
+            {
+                std::atexit(ReportHelpScreen);
+                ConsoleSetBack(1);
+                ParseCommandLine();
+            },
+            ::testing::ExitedWithCode(0), c.report)
+            << c.args[0] << " " << c.args[1];
+    }
 }
 
 }  // namespace

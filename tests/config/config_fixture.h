@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,8 @@
 #include "platform/host/console_host.h"
 #include "platform/host/heap.h"
 #include "platform/host/program.h"
+#include "support/scratch_files.h"
+#include "support/screen_cells.h"
 
 namespace config_test {
 
@@ -25,9 +26,7 @@ class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldDir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / ("doorkit-config-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = MakeScratchDir();
         std::filesystem::current_path(dir_);
         Fresh();
     }
@@ -87,13 +86,6 @@ protected:
     std::vector<std::string> args_;
     std::vector<char*> argv_;
 };
-
-// Screen row 1 to 25 as text, trailing blanks dropped.
-inline std::string ScreenRow(int row) {
-    std::string s(reinterpret_cast<const char*>(gConsole.chars[row - 1]), kScreenColumns);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 template <int N>
 std::string Str(const Text<N>& t) { return std::string(t.chars, t.length); }

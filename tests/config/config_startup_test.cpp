@@ -8,6 +8,7 @@
 #include "door/door_state.h"
 #include "door/startup.h"
 #include "platform/host/console_host.h"
+#include "support/drop_fixtures.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     void PushGuardName() {
         for (char c : std::string("Wrong Name\r")) ConsoleKeyPush(static_cast<std::uint8_t>(c));
     }
-    static std::string StatusName(std::size_t length) { return ScreenRow(25).substr(0, length); }
+    static std::string StatusName(std::size_t length) { return TrimRight(ScreenRow(25)).substr(0, length); }
 };
 
 TEST_F(ConfigStartupTest, NoDropFileLogsTheSysopOnByName) {
@@ -31,7 +32,7 @@ TEST_F(ConfigStartupTest, NoDropFileLogsTheSysopOnByName) {
     EXPECT_EQ(Str(DoorState.UserLastName), "Doe");
     EXPECT_EQ(DoorState.MinutesLeft, 120);
     EXPECT_EQ(StatusName(8), "Jane Doe");
-    EXPECT_EQ(ScreenRow(3), "\xB3          Local Logon          \xB3");
+    EXPECT_EQ(TrimRight(ScreenRow(3)), "\xB3          Local Logon          \xB3");
 }
 
 TEST_F(ConfigStartupTest, ShippedControlFileRunsLocalAndOffersTheSysop) {
@@ -42,7 +43,7 @@ TEST_F(ConfigStartupTest, ShippedControlFileRunsLocalAndOffersTheSysop) {
     EXPECT_EQ(Str(DoorState.BBSType), "DOORSYS");
     EXPECT_FALSE(DoorState.Fossil);
     EXPECT_EQ(Str(DoorState.BBSName), "Orlos BBS!");
-    EXPECT_EQ(ScreenRow(6), "Please enter your name below (or leave blank for Orlo Sysop):");
+    EXPECT_EQ(TrimRight(ScreenRow(6)), "Please enter your name below (or leave blank for Orlo Sysop):");
     EXPECT_EQ(StatusName(10), "Orlo Sysop");
 }
 
@@ -69,32 +70,17 @@ TEST_F(ConfigStartupTest, NameWithoutABlankIsAskedOnce) {
     EXPECT_EQ(Str(DoorState.UserLastName), "John");
 }
 
-struct LocalFixture {
-    const char* variant;
-    const char* file;
-    const char* type;
-    const char* statusName;
-};
-
-const LocalFixture kLocalFixtures[] = {
-    {"doorsys52-local", "DOOR.SYS", "DOORSYS", "SARA LOCKE"},
-    {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY JONES"},
-    {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA LOCKE"},
-    {"door32-local", "DOOR32.SYS", "DOOR32", "Sara Locke"},
-    {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA LOCKE"},
-};
-
 TEST_F(ConfigStartupTest, EachLocalDropFileStartsTheDoorWithTheCaller) {
-    for (const auto& c : kLocalFixtures) {
+    for (const auto& c : kLocalDropFixtures) {
         Fresh();
         CopySource("examples/DROP.INI");
-        CopySource(std::string("tests/config/fixtures/") + c.variant + "/" + c.file);
+        CopySource(FixtureFile(c));
         SetArgs({std::string("/D") + c.type});
         PushGuardName();
         DoorStartSequence();
         SCOPED_TRACE(c.variant);
         EXPECT_TRUE(DoorState.LocalMode);
-        EXPECT_EQ(StatusName(std::string(c.statusName).size()), c.statusName);
+        EXPECT_EQ(StatusName(std::string(c.callerName).size()), c.callerName);
     }
 }
 

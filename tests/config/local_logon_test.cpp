@@ -32,13 +32,13 @@ TEST_F(LocalLogonTest, DrawsTheBoxAndThePrompt) {
     ConsoleWriteLine("left over");
     LogOn("");
     std::string edge(31, '\xC4');
-    EXPECT_EQ(ScreenRow(1), "");
-    EXPECT_EQ(ScreenRow(2), "\xDA" + edge + "\xBF");
-    EXPECT_EQ(ScreenRow(3), "\xB3          Local Logon          \xB3");
-    EXPECT_EQ(ScreenRow(4), "\xC0" + edge + "\xD9");
-    EXPECT_EQ(ScreenRow(5), "");
-    EXPECT_EQ(ScreenRow(6), "Please enter your name below (or leave blank for Orlo Sysop):");
-    EXPECT_EQ(ScreenRow(7), ">");
+    EXPECT_EQ(TrimRight(ScreenRow(1)), "");
+    EXPECT_EQ(TrimRight(ScreenRow(2)), "\xDA" + edge + "\xBF");
+    EXPECT_EQ(TrimRight(ScreenRow(3)), "\xB3          Local Logon          \xB3");
+    EXPECT_EQ(TrimRight(ScreenRow(4)), "\xC0" + edge + "\xD9");
+    EXPECT_EQ(TrimRight(ScreenRow(5)), "");
+    EXPECT_EQ(TrimRight(ScreenRow(6)), "Please enter your name below (or leave blank for Orlo Sysop):");
+    EXPECT_EQ(TrimRight(ScreenRow(7)), ">");
 }
 
 struct AnswerCase {

@@ -4,7 +4,7 @@
 #include "door/door_state.h"
 #include "door/output.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "support/door_world.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(AnsiCommands, SetColorsReachTheLocalScreen) {
         SetColors(c.fore, c.back);
         EXPECT_EQ(Writes(), c.writes) << c.fore << "," << c.back;
         Print("x");
-        EXPECT_EQ(CellAttr(1, 1), c.attr) << c.fore << "," << c.back;
+        EXPECT_EQ(Attr(1, 1), c.attr) << c.fore << "," << c.back;
         EXPECT_EQ(DoorState.CurrentFore, c.fore);
         EXPECT_EQ(DoorState.CurrentBack, c.back);
     }
@@ -81,11 +81,11 @@ TEST_F(AnsiCommands, BlackBehindLightGreyIsAFullReset) {
     DoorState.CurrentFore = 7;
     SetBackground(0);
     Print("x");
-    EXPECT_EQ(CellAttr(1, 1), 0x07);
+    EXPECT_EQ(Attr(1, 1), 0x07);
     SetForeground(14);
     SetBackground(0);
     Print("y");
-    EXPECT_EQ(CellAttr(2, 1), 0x0E);
+    EXPECT_EQ(Attr(2, 1), 0x0E);
 }
 
 TEST_F(AnsiCommands, ForegroundCommandResetsTheBackgroundFirst) {
@@ -93,7 +93,7 @@ TEST_F(AnsiCommands, ForegroundCommandResetsTheBackgroundFirst) {
     SetBackground(4);
     SetForeground(12);
     Print("x");
-    EXPECT_EQ(CellAttr(1, 1), 0x0C);
+    EXPECT_EQ(Attr(1, 1), 0x0C);
 }
 
 TEST_F(AnsiCommands, BackgroundAboveSevenSendsNothing) {
@@ -132,7 +132,7 @@ TEST_F(AnsiCommands, AsciiModeColoursArePlainLocallyAndSendNothing) {
     SetBackground(5);
     EXPECT_EQ(DoorState.CurrentBack, 3);
     Print("x");
-    EXPECT_EQ(CellAttr(1, 1), 0x07);
+    EXPECT_EQ(Attr(1, 1), 0x07);
 }
 
 TEST_F(AnsiCommands, OtherModesSendNothingButRecordColours) {

@@ -43,7 +43,7 @@ TEST_F(StatusLine, CentresTheDoorNameByTheNodePart) {
     EXPECT_EQ(row.substr(0, 10), "Orlo User ");
     EXPECT_EQ(row.substr(32, 23), "Sample Door Node: 1 (0)");  // columns 33 to 55
     EXPECT_EQ(row[31], ' ');
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(CellAttr(c, 25), 0x1F) << c;
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(Attr(c, 25), 0x1F) << c;
 
     DoorState.Node = 2;
     DoorState.BaudRate = 2400;

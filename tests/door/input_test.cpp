@@ -11,7 +11,7 @@
 #include "door/output.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "support/door_world.h"
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include "door/door_state.h"
 #include "door/output.h"
+#include "door/exits.h"
 #include "door/startup.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/program.h"
 #include "support/door_world.h"
 
@@ -54,14 +55,14 @@ TEST_F(Output, AsciiModeShowsControlCharactersAsGlyphs) {
         DoorState.GraphicsMode = mode;
         Print("\x1b[1;31mA");
         EXPECT_EQ(ScreenRow(1).substr(0, 8), "\x1b[1;31mA") << int(mode);
-        EXPECT_EQ(CellAttr(8, 1), 0x07) << int(mode);
+        EXPECT_EQ(Attr(8, 1), 0x07) << int(mode);
     }
     // In ANSI mode the local emulator takes the command.
     ResetDoorWorld();
     DoorState.GraphicsMode = kAnsiGraphics;
     Print("\x1b[1;31mA");
     EXPECT_EQ(ScreenRow(1).substr(0, 2), "A ");
-    EXPECT_EQ(CellAttr(1, 1), 0x0C);
+    EXPECT_EQ(Attr(1, 1), 0x0C);
 }
 
 TEST(Exits, CarrierLostShowsItsMessageAndEndsWithZero) {

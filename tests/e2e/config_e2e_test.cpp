@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/drop_fixtures.h"
 #include "support/help_screen.h"
+#include "support/screen_cells.h"
 #include "support/tmux_harness.h"
 
 namespace {
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 class ConfigRun : public ::testing::Test {
 protected:
@@ -60,27 +57,12 @@ TEST_F(ConfigRun, NoDropFileShowsTheLocalLogon) {
     EXPECT_EQ(Row(25).substr(0, 10), "Orlo Sysop");
 }
 
-struct Format {
-    const char* variant;
-    const char* file;
-    const char* type;
-    const char* name;
-};
-
-const Format kFormats[] = {
-    {"doorsys52-local", "DOOR.SYS", "DOORSYS", "SARA LOCKE"},
-    {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY JONES"},
-    {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA LOCKE"},
-    {"door32-local", "DOOR32.SYS", "DOOR32", "Sara Locke"},
-    {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA LOCKE"},
-};
-
 TEST_F(ConfigRun, EachShippedFormatPutsTheCallerOnTheStatusLine) {
-    for (const auto& f : kFormats) {
-        Copy(std::string("tests/config/fixtures/") + f.variant + "/" + f.file, f.file);
+    for (const auto& f : kLocalDropFixtures) {
+        Copy(FixtureFile(f), f.file);
         run_ = StartDoor(dir_, {std::string("/D") + f.type});
         EXPECT_TRUE(WaitForText(run_, "Type a String!: ")) << f.variant << "\n" << ScreenText(run_);
-        EXPECT_EQ(Row(25).substr(0, std::string(f.name).size()), f.name) << f.variant;
+        EXPECT_EQ(Row(25).substr(0, std::string(f.callerName).size()), f.callerName) << f.variant;
         StopDoor(run_);
         std::filesystem::remove(std::filesystem::path(dir_) / f.file);
     }

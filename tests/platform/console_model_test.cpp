@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
+#include "support/screen_cells.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ protected:
     void SetUp() override { ConsoleModelReset(); }
     void TearDown() override { ConsoleModelReset(); }
 
-    // Columns 'from' to 'to' (absolute, 1-based) of a row.
-    static std::string Cells(int row, int from = 1, int to = kScreenColumns) {
-        return std::string(reinterpret_cast<const char*>(&gConsole.chars[row - 1][from - 1]),
-                           static_cast<std::size_t>(to - from + 1));
-    }
-    static int Attr(int column, int row) { return gConsole.attrs[row - 1][column - 1]; }
 };
 
 TEST_F(ConsoleModelTest, WindowIsSetOrTheRectangleIgnored) {
@@ -72,10 +67,10 @@ TEST_F(ConsoleModelTest, LineFeedAtTheWindowBottomScrollsOnlyTheWindow) {
     ConsoleSetBack(1);
     ConsoleWrite("\r\nfour");
     EXPECT_EQ(Cells(1, 1, 13), "outside above");
-    EXPECT_EQ(Cells(2, 1, 5), "two  ");
-    EXPECT_EQ(Cells(3, 1, 5), "three");
-    EXPECT_EQ(Cells(4, 1, 5), "four ");
-    EXPECT_EQ(Cells(25, 1, 13), "outside below");
+    EXPECT_EQ(Cells(1, 2, 5), "two  ");
+    EXPECT_EQ(Cells(1, 3, 5), "three");
+    EXPECT_EQ(Cells(1, 4, 5), "four ");
+    EXPECT_EQ(Cells(1, 25, 13), "outside below");
     // The new row is blank in the colours of the moment.
     EXPECT_EQ(Attr(80, 4), 0x17);
     EXPECT_EQ(Attr(80, 3), 0x07);
@@ -85,9 +80,9 @@ TEST_F(ConsoleModelTest, LineFeedAtTheWindowBottomScrollsOnlyTheWindow) {
 TEST_F(ConsoleModelTest, WritingPastTheRightEdgeWrapsAndScrolls) {
     ConsoleSetWindow(5, 1, 8, 2);
     ConsoleWrite("abcdefghij");
-    EXPECT_EQ(Cells(1, 5, 8), "efgh");  // "abcd" scrolled away
-    EXPECT_EQ(Cells(2, 5, 8), "ij  ");
-    EXPECT_EQ(Cells(1, 9, 9), " ");     // nothing outside the window
+    EXPECT_EQ(Cells(5, 1, 4), "efgh");  // "abcd" scrolled away
+    EXPECT_EQ(Cells(5, 2, 4), "ij  ");
+    EXPECT_EQ(Cells(9, 1, 1), " ");     // nothing outside the window
     EXPECT_EQ(ConsoleColumn(), 3);
     EXPECT_EQ(ConsoleRow(), 2);
 }
@@ -95,17 +90,17 @@ TEST_F(ConsoleModelTest, WritingPastTheRightEdgeWrapsAndScrolls) {
 TEST_F(ConsoleModelTest, ControlCharacters) {
     ConsoleSetWindow(11, 1, 80, 25);
     ConsoleWrite("ab\b\bX\b\b\b");
-    EXPECT_EQ(Cells(1, 11, 12), "Xb");  // BS moves, erases nothing, stops at the left edge
+    EXPECT_EQ(Cells(11, 1, 2), "Xb");  // BS moves, erases nothing, stops at the left edge
     EXPECT_EQ(ConsoleColumn(), 1);
     ConsoleWrite("xyz\rQ");
-    EXPECT_EQ(Cells(1, 11, 13), "Qyz");
+    EXPECT_EQ(Cells(11, 1, 3), "Qyz");
     long bells = gConsole.bells;
     ConsoleWrite("\a");
     EXPECT_EQ(gConsole.bells, bells + 1);
     EXPECT_EQ(ConsoleColumn(), 2);
     // ESC and the box characters are glyphs like any other.
     ConsoleWrite("\x1b\xb3\xda");
-    EXPECT_EQ(Cells(1, 12, 14), "\x1b\xb3\xda");
+    EXPECT_EQ(Cells(12, 1, 3), "\x1b\xb3\xda");
     EXPECT_EQ(ConsoleColumn(), 5);
     // LF goes down a row and keeps the column, at the window's bottom too.
     ConsoleWrite("\n");
@@ -115,7 +110,7 @@ TEST_F(ConsoleModelTest, ControlCharacters) {
     ConsoleWrite("\n");
     EXPECT_EQ(ConsoleColumn(), 5);
     EXPECT_EQ(ConsoleRow(), 25);
-    EXPECT_EQ(Cells(1, 11, 14), "    ");  // the first row scrolled away
+    EXPECT_EQ(Cells(11, 1, 4), "    ");  // the first row scrolled away
 }
 
 TEST_F(ConsoleModelTest, ClearAndClearToEndOfLineUseTheCurrentColours) {
@@ -126,7 +121,7 @@ TEST_F(ConsoleModelTest, ClearAndClearToEndOfLineUseTheCurrentColours) {
     ConsoleSetBack(4);
     ConsoleGoto(4, 2);
     ConsoleClearEol();
-    EXPECT_EQ(Cells(4, 3, 11), "xxx      ");
+    EXPECT_EQ(Cells(3, 4, 9), "xxx      ");
     EXPECT_EQ(Attr(6, 4), 0x4E);
     EXPECT_EQ(Attr(5, 4), 0x07);
     EXPECT_EQ(Attr(11, 4), 0x07);  // the window's right edge was column 10
@@ -134,7 +129,7 @@ TEST_F(ConsoleModelTest, ClearAndClearToEndOfLineUseTheCurrentColours) {
     EXPECT_EQ(ConsoleRow(), 2);
     ConsoleSetFore(17);
     ConsoleClear();
-    EXPECT_EQ(Cells(3, 3, 10), "        ");
+    EXPECT_EQ(Cells(3, 3, 8), "        ");
     EXPECT_EQ(Attr(3, 3), 0xC1);
     EXPECT_EQ(Attr(10, 5), 0xC1);
     EXPECT_EQ(Attr(11, 5), 0x07);

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
+#include "support/screen_cells.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ protected:
         for (char c : keys) ConsoleKeyPush(static_cast<std::uint8_t>(c));
         String line = ConsoleReadLine();
         return std::string(line.chars, line.length);
-    }
-    static std::string Cells(int row, int count) {
-        return std::string(reinterpret_cast<const char*>(gConsole.chars[row - 1]), static_cast<std::size_t>(count));
     }
 };
 
@@ -43,7 +41,7 @@ TEST_F(ConsoleReadLineTest, EditingKeys) {
         ConsoleModelReset();
         ConsoleWrite(">");
         EXPECT_EQ(Read(c.keys), c.line) << c.name;
-        EXPECT_EQ(Cells(1, 7), ">" + c.echo) << c.name;
+        EXPECT_EQ(Cells(1, 1, 7), ">" + c.echo) << c.name;
         // Enter is echoed as CR LF.
         EXPECT_EQ(ConsoleColumn(), 1) << c.name;
         EXPECT_EQ(ConsoleRow(), 2) << c.name;
@@ -55,15 +53,15 @@ TEST_F(ConsoleReadLineTest, KeysWithoutACharacterAreSkipped) {
     ConsoleKeyPushExtended(0x48);
     ConsoleKeyPushExtended(0x3B);
     EXPECT_EQ(Read("b\r"), "ab");
-    EXPECT_EQ(Cells(1, 3), "ab ");
+    EXPECT_EQ(Cells(1, 1, 3), "ab ");
 }
 
 TEST_F(ConsoleReadLineTest, TakesAtMost126Characters) {
     std::string line = Read(std::string(130, 'x') + "\b" + "\r");
     EXPECT_EQ(line, std::string(kReadLineMax - 1, 'x'));
     // 125 echoed: a full row and 45 on the next.
-    EXPECT_EQ(Cells(1, 80), std::string(80, 'x'));
-    EXPECT_EQ(Cells(2, 46), std::string(45, 'x') + " ");
+    EXPECT_EQ(Cells(1, 1, 80), std::string(80, 'x'));
+    EXPECT_EQ(Cells(1, 2, 46), std::string(45, 'x') + " ");
     EXPECT_EQ(ConsoleRow(), 3);
     EXPECT_EQ(Read(std::string(130, 'y') + "\r"), std::string(kReadLineMax, 'y'));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/multitasker.h"
 
 namespace {

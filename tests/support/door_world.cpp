@@ -3,7 +3,7 @@
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
-#include "platform/host/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/host/heap.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
@@ -30,12 +30,6 @@ void ResetDoorWorld(ClockTime now) {
     DoorState.StartSecond = now.second;
 }
 
-std::string ScreenRow(int row) {
-    return std::string(reinterpret_cast<const char*>(gConsole.chars[row - 1]), kScreenColumns);
-}
-
-int CellAttr(int column, int row) { return gConsole.attrs[row - 1][column - 1]; }
-
 void TypeKeys(const std::string& bytes) {
     for (char c : bytes) ConsoleKeyPush(static_cast<std::uint8_t>(c));
 }
@@ -46,10 +40,9 @@ namespace {
 
 void ReportScreen() {
     for (int row = 1; row <= kScreenRows; ++row) {
-        std::string text = ScreenRow(row);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
+        std::string text = TrimRight(ScreenRow(row));
         if (text.empty()) continue;
-        std::fprintf(stderr, "row %d [%s] attr %02X\n", row, text.c_str(), CellAttr(1, row));
+        std::fprintf(stderr, "row %d [%s] attr %02X\n", row, text.c_str(), Attr(1, row));
     }
     std::fprintf(stderr, "cursor %d,%d\nreleases %ld\n", gConsole.column, gConsole.row, DosReleases().dosIdle);
 }

@@ -5,12 +5,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "support/screen_cells.h"
 
 void ResetDoorWorld(ClockTime now = ClockTime{10, 0, 0, 0});
-// Row 1 to 25 of the screen model, as its 80 PC character bytes.
-std::string ScreenRow(int row);
-// Colour attribute of a cell (absolute column and row, 1-based).
-int CellAttr(int column, int row);
 // Local keys as a terminal sends them.
 void TypeKeys(const std::string& bytes);
 void PressExtended(int scanCode);

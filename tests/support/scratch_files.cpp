@@ -4,8 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
-#include "support/tmux_harness.h"
+
+std::string MakeScratchDir() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/doorkit-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    return made != nullptr ? std::string(made) : std::string();
+}
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::filesystem::path p(path);

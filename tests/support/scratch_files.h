@@ -3,6 +3,10 @@
 
 #include <string>
 
+// A fresh, empty scratch directory under the system's temporary one; the
+// test removes it (StopDoor does for a door run's own).
+std::string MakeScratchDir();
+
 // Writes 'bytes' to 'path', creating directories on the way.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

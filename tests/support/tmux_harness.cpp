@@ -93,14 +93,6 @@ std::string PlainRow(const std::string& raw) {
 
 }  // namespace
 
-std::string MakeScratchDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/doorkit-e2e-XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    return made != nullptr ? std::string(made) : std::string();
-}
-
 DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
                   const std::vector<std::string>& env) {
     DoorRun run;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_files.h"
+
 struct DoorRun {
     std::string socket;    // the tmux server of this run alone
     std::string dir;       // scratch directory with the run's files
@@ -34,8 +36,6 @@ bool SignalDoor(const DoorRun& run, int signal);
 // True when the terminal's settings after the door equal those before it.
 bool TerminalRestored(const DoorRun& run);
 void StopDoor(DoorRun& run);
-// A fresh scratch directory, removed by StopDoor for runs made in it.
-std::string MakeScratchDir();
 // A scratch directory holding the shipped DOOR.CTL and DROP.INI and no drop
 // file, so the door runs local and the sysop logs on.
 std::string MakeExampleDoorDir();

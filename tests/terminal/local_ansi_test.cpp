@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/console_host.h"
+#include "support/screen_cells.h"
 #include "terminal/ansi_state.h"
 #include "terminal/local_ansi.h"
 
@@ -17,12 +18,6 @@ void Write(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size(); at += 255)
         LocalAnsiWrite(MakeText(bytes.data() + at, static_cast<int>(std::min<std::size_t>(255, bytes.size() - at))));
 }
-
-std::string Cells(int column, int row, int count) {
-    return std::string(reinterpret_cast<const char*>(&gConsole.chars[row - 1][column - 1]), count);
-}
-
-int Attr(int column, int row) { return gConsole.attrs[row - 1][column - 1]; }
 
 class LocalAnsiTest : public ::testing::Test {
 protected:
@@ -134,19 +129,19 @@ const std::string kFortyNineDigits = "123456789012345678901234567890123456789012
 
 TEST_F(LocalAnsiTest, FortyEightParameterCharactersStayPending) {
     Write(ESC "[" + kFortyNineDigits.substr(0, 48));
-    EXPECT_EQ(SequenceBuffer.length, 50);
+    EXPECT_EQ(AnsiState.SequenceBuffer.length, 50);
     EXPECT_EQ(ConsoleColumn(), 1);
     // Run as a command, the 48-digit parameter is too long and is shown.
     Write("m");
     EXPECT_EQ(Cells(1, 1, 51), ESC "[" + kFortyNineDigits.substr(0, 48) + "m");
-    EXPECT_EQ(SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
 }
 
 TEST_F(LocalAnsiTest, FortyNinthParameterCharacterOverflows) {
     Write(ESC "[" + kFortyNineDigits);
     EXPECT_EQ(Cells(1, 1, 51), ESC "[" + kFortyNineDigits);
     EXPECT_EQ(ConsoleColumn(), 52);
-    EXPECT_EQ(SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
     Write("m");  // no longer part of a sequence
     EXPECT_EQ(Cells(52, 1, 1), "m");
 }
@@ -166,13 +161,13 @@ TEST_F(LocalAnsiTest, NextParameterReadsTheSequence) {
         {ESC "[;;7", {0, 0, 7, -1}},
     };
     for (const Case& c : cases) {
-        TextAssign(SequenceBuffer, c.buffer);
+        TextAssign(AnsiState.SequenceBuffer, c.buffer);
         for (int v : c.values) {
             EXPECT_EQ(NextParameter(), v) << c.buffer + 1;
             if (v < 0) break;
         }
     }
-    TextClear(SequenceBuffer);
+    TextClear(AnsiState.SequenceBuffer);
 }
 
 TEST_F(LocalAnsiTest, OnlyColoursAndAttributesTurnedOnSetPending) {
@@ -189,12 +184,12 @@ TEST_F(LocalAnsiTest, OnlyColoursAndAttributesTurnedOnSetPending) {
     for (const Case& c : cases) {
         AnsiReset();
         Write(std::string(ESC "[") + c.parameters + "m");
-        EXPECT_EQ(AnsiPending, c.pending) << c.parameters;
+        EXPECT_EQ(AnsiState.AnsiPending, c.pending) << c.parameters;
     }
     // A parameterless reset leaves a pending change pending.
     AnsiReset();
     Write(ESC "[7m" ESC "[m");
-    EXPECT_TRUE(AnsiPending);
+    EXPECT_TRUE(AnsiState.AnsiPending);
 }
 
 TEST_F(LocalAnsiTest, AnyChunkingRendersTheSame) {
@@ -319,11 +314,11 @@ TEST_F(LocalAnsiTest, EmulatorColoursOverrideWhatTheConsoleHad) {
 TEST_F(LocalAnsiTest, ResetForgetsPendingSequenceAndColours) {
     Write(ESC "[1;31m" ESC "[5;5H" ESC "[s" ESC "[3");
     AnsiReset();
-    EXPECT_EQ(SequenceBuffer.length, 0);
-    EXPECT_EQ(AnsiForeground, 7);
-    EXPECT_FALSE(AnsiBold);
-    EXPECT_FALSE(AnsiPending);
-    EXPECT_EQ(SavedRow, -1);
+    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiState.Rendition.AnsiForeground, 7);
+    EXPECT_FALSE(AnsiState.Rendition.AnsiBold);
+    EXPECT_FALSE(AnsiState.AnsiPending);
+    EXPECT_EQ(AnsiState.SavedRow, -1);
     Write("1m");
     EXPECT_EQ(Cells(5, 5, 2), "1m");
 }

@@ -5,23 +5,9 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace {
-
-// The four moves come first: they read one count before the position.
-enum class AnsiCommand : std::uint8_t { Up, Down, Right, Left, Position, EraseDisplay, EraseLine, Rendition, Save, Restore };
-
-struct CommandRow {
-    char letter;
-    AnsiCommand command;
-};
-
-constexpr CommandRow kCommandTable[] = {
-    {'A', AnsiCommand::Up},       {'B', AnsiCommand::Down},         {'C', AnsiCommand::Right},
-    {'D', AnsiCommand::Left},     {'H', AnsiCommand::Position},     {'f', AnsiCommand::Position},
-    {'J', AnsiCommand::EraseDisplay}, {'K', AnsiCommand::EraseLine}, {'m', AnsiCommand::Rendition},
-    {'s', AnsiCommand::Save},     {'u', AnsiCommand::Restore},
-};
 
 enum class SgrEffect : std::uint8_t { Ignore, Reset, Bold, Blink, Reverse, Foreground, Background, PendOnly };
 
@@ -56,8 +42,6 @@ constexpr CharAction kControlTable[] = {
 };
 constexpr int kControlCount = static_cast<int>(sizeof kControlTable / sizeof kControlTable[0]);
 
-constexpr char kEsc = 27;
-
 constexpr int kBellHertz = 2000;
 constexpr int kBellMs = 75;
 
@@ -69,15 +53,6 @@ int Count() {
 
 // The value held to low..high.
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
-
-// Light grey on black, no attributes.
-void ResetRendition() {
-    AnsiForeground = 7;
-    AnsiBackground = 0;
-    AnsiBold = false;
-    AnsiBlink = false;
-    AnsiReverse = false;
-}
 
 // The SGR table spread out over every parameter value, 0 to 99.
 constexpr int kParameterValues = 100;
@@ -104,20 +79,21 @@ constexpr SgrLookup kSgrLookup = BuildSgrLookup();
 
 // Select graphic rendition: every parameter of the sequence in turn.
 void Rendition() {
-    if (SequenceBuffer.length == 2) ResetRendition();  // ESC "[" with no parameter characters
+    AnsiRendition& pen = AnsiState.Rendition;
+    if (AnsiState.SequenceBuffer.length == 2) pen = {};  // ESC "[" with no parameter characters
     for (int n = NextParameter(); n >= 0; n = NextParameter()) {
         const SgrRow& row = kSgrLookup.row[n];
         switch (row.effect) {
-            case SgrEffect::Reset: ResetRendition(); break;
-            case SgrEffect::Bold: AnsiBold = true; break;
-            case SgrEffect::Blink: AnsiBlink = true; break;
-            case SgrEffect::Reverse: AnsiReverse = true; break;
-            case SgrEffect::Foreground: AnsiForeground = kAnsiToPcColor[n - row.first]; break;
-            case SgrEffect::Background: AnsiBackground = kAnsiToPcColor[n - row.first]; break;
+            case SgrEffect::Reset: pen = {}; break;
+            case SgrEffect::Bold: pen.AnsiBold = true; break;
+            case SgrEffect::Blink: pen.AnsiBlink = true; break;
+            case SgrEffect::Reverse: pen.AnsiReverse = true; break;
+            case SgrEffect::Foreground: pen.AnsiForeground = kAnsiToPcColor[n - row.first]; break;
+            case SgrEffect::Background: pen.AnsiBackground = kAnsiToPcColor[n - row.first]; break;
             case SgrEffect::PendOnly:
             case SgrEffect::Ignore: break;
         }
-        if (row.pending) AnsiPending = true;
+        if (row.pending) AnsiState.AnsiPending = true;
     }
 }
 
@@ -125,7 +101,7 @@ void Rendition() {
 // the window is the full screen afterwards.
 void EraseRows(int top, int bottom, int column, int row) {
     ConsoleSetWindow(1, top, kScreenColumns, bottom);
-    ConsoleSetBack(0);
+    ConsoleSetBack(kBlack);
     ConsoleClear();
     ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows);
     ConsoleGoto(column, row);
@@ -138,7 +114,7 @@ void EraseDisplay() {
     int row = ConsoleRow();
     switch (n) {
         case 2:
-            ConsoleSetBack(0);
+            ConsoleSetBack(kBlack);
             ConsoleClear();
             break;
         case 0:
@@ -155,39 +131,56 @@ void EraseDisplay() {
 // Bold and blink are folded into the stored colours and reverse exchanges
 // them, once per attribute change; nothing undoes it but a new colour or reset.
 void FoldPending() {
-    if (AnsiBold) AnsiForeground |= 8;
-    if (AnsiBlink) AnsiForeground |= 16;
-    if (AnsiReverse) {
-        int fore = AnsiForeground;
-        AnsiForeground = AnsiBackground;
-        AnsiBackground = fore;
+    AnsiRendition& pen = AnsiState.Rendition;
+    if (pen.AnsiBold) pen.AnsiForeground |= kBrightColor;
+    if (pen.AnsiBlink) pen.AnsiForeground |= kBlinkColor;
+    if (pen.AnsiReverse) {
+        int fore = pen.AnsiForeground;
+        pen.AnsiForeground = pen.AnsiBackground;
+        pen.AnsiBackground = fore;
     }
-    AnsiPending = false;
+    AnsiState.AnsiPending = false;
 }
 
 // What LocalPutChar does with a character.
-CharAction ActionOf(std::uint8_t ch) {
+constexpr CharAction ActionOf(std::uint8_t ch) {
     int index = ch - kFirstControl;
     return index >= 0 && index < kControlCount ? kControlTable[index] : CharAction::Glyph;
 }
 
+// The characters that go to the console as they are: neither ESC nor a
+// control character with a meaning.
+struct GlyphLookup {
+    bool plain[256];
+};
+
+constexpr GlyphLookup BuildGlyphLookup() {
+    GlyphLookup lookup{};
+    for (int ch = 0; ch < 256; ++ch)
+        lookup.plain[ch] = ch != kEsc && ActionOf(static_cast<std::uint8_t>(ch)) == CharAction::Glyph;
+    return lookup;
+}
+
+constexpr GlyphLookup kGlyphLookup = BuildGlyphLookup();
+
+// The next character's colours onto the console, pending attributes first.
+void TakeRendition() {
+    if (AnsiState.AnsiPending) FoldPending();
+    ConsoleSetFore(AnsiState.Rendition.AnsiForeground);
+    ConsoleSetBack(AnsiState.Rendition.AnsiBackground);
+}
+
 }  // namespace
 
-void AnsiExecute(char letter) {
-    AnsiCommand command = AnsiCommand::Rendition;
-    bool known = false;
-    for (const CommandRow& row : kCommandTable)
-        if (row.letter == letter) {
-            command = row.command;
-            known = true;
-            break;
-        }
-    if (!known) return;
+void AnsiExecute(AnsiCommand command) {
+    if (command == AnsiCommand::None) return;
     // The parameter is read before the position: a too-long one is shown as
     // text first, and the move starts from where that text ended.
+    // Only the moves and the save read the position.
     int n = command <= AnsiCommand::Left ? Count() : 0;
-    int column = ConsoleColumn();
-    int row = ConsoleRow();
+    bool readsPosition = command <= AnsiCommand::Left || command == AnsiCommand::Save;
+    int column = readsPosition ? ConsoleColumn() : 0;
+    int row = readsPosition ? ConsoleRow() : 0;
     switch (command) {
         case AnsiCommand::Up: ConsoleGoto(column, Clamp(row - n, 1, row)); break;
         case AnsiCommand::Down: ConsoleGoto(column, Clamp(row + n, row, kScreenRows)); break;
@@ -204,27 +197,26 @@ void AnsiExecute(char letter) {
         }
         case AnsiCommand::EraseDisplay: EraseDisplay(); break;
         case AnsiCommand::EraseLine:
-            ConsoleSetBack(0);
+            ConsoleSetBack(kBlack);
             ConsoleClearEol();
             break;
         case AnsiCommand::Rendition: Rendition(); break;
         case AnsiCommand::Save:
-            SavedRow = row;
-            SavedColumn = column;
+            AnsiState.SavedRow = row;
+            AnsiState.SavedColumn = column;
             break;
         case AnsiCommand::Restore:
             // A saved position is restored at most once.
-            if (SavedRow >= 0) ConsoleGoto(SavedColumn, SavedRow);
-            SavedRow = -1;
-            SavedColumn = -1;
+            if (AnsiState.SavedRow >= 0) ConsoleGoto(AnsiState.SavedColumn, AnsiState.SavedRow);
+            AnsiState.SavedRow = -1;
+            AnsiState.SavedColumn = -1;
             break;
+        case AnsiCommand::None: break;
     }
 }
 
 void LocalPutChar(char ch) {
-    if (AnsiPending) FoldPending();
-    ConsoleSetFore(AnsiForeground);
-    ConsoleSetBack(AnsiBackground);
+    TakeRendition();
     switch (ActionOf(static_cast<std::uint8_t>(ch))) {
         case CharAction::Bell:
             ToneOn(kBellHertz);
@@ -235,16 +227,16 @@ void LocalPutChar(char ch) {
         case CharAction::Tab: LocalTab(); break;
         case CharAction::LineFeed:
             // A row scrolled in at the bottom is black.
-            ConsoleSetBack(0);
+            ConsoleSetBack(kBlack);
             ConsoleWriteChars("\n", 1);
             break;
         case CharAction::Home: ConsoleGoto(1, 1); break;
         case CharAction::FormFeed:
-            ConsoleSetBack(0);
+            ConsoleSetBack(kBlack);
             ConsoleClear();
             break;
         case CharAction::Return:
-            ConsoleSetBack(0);
+            ConsoleSetBack(kBlack);
             ConsoleWriteChars("\r", 1);
             break;
         case CharAction::Glyph: ConsoleWriteChars(&ch, 1); break;
@@ -253,11 +245,9 @@ void LocalPutChar(char ch) {
 
 int LocalPutGlyphs(const char* chars, int count) {
     int n = 0;
-    while (n < count && chars[n] != kEsc && ActionOf(static_cast<std::uint8_t>(chars[n])) == CharAction::Glyph) ++n;
+    while (n < count && kGlyphLookup.plain[static_cast<std::uint8_t>(chars[n])]) ++n;
     if (n == 0) return 0;
-    if (AnsiPending) FoldPending();
-    ConsoleSetFore(AnsiForeground);
-    ConsoleSetBack(AnsiBackground);
+    TakeRendition();
     ConsoleWriteChars(chars, n);
     return n;
 }

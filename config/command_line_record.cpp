@@ -1,0 +1,5 @@
+#include "config/command_line_record.h"
+
+CommandLineRecord CommandLine{};
+
+void CommandLineReset() { CommandLine = {}; }
