@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "app/test_door.h"
+#include "door/exits.h"
 #include "door/startup.h"
+#include "platform/keys.h"
 #include "platform/host/console_host.h"
 #include "platform/program.h"
 #include "support/dosbox_harness.h"
@@ -109,7 +111,6 @@ std::vector<BiosKey> Join(std::initializer_list<std::vector<BiosKey>> parts) {
     return all;
 }
 
-constexpr int kF1 = 0x3B, kF7 = 0x41, kF10 = 0x44;
 
 class DosDoor : public ::testing::Test {
 protected:
