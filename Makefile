@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
 
-.PHONY: all run test setup build asan-build fuzz bench clean
+.PHONY: all run test setup build asan-build dos fuzz bench clean
 
 all: build
 
@@ -18,6 +18,12 @@ build: setup
 # Runs the test door in this terminal with the example configuration.
 run: build
 	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+
+# TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
+dos: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) --target dos_programs -j $(JOBS)
+	@cat $(BUILD)/dos/TESTDOOR.SIZE
 
 asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null

@@ -163,3 +163,16 @@ TEST_F(DosDoor, HelpShowsTheSixteenLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A .COM shares one 64 KiB segment with its data, heap and stack.
+constexpr std::uintmax_t kComSizeLimit = 60 * 1024;
+
+TEST(DosBuild, TheProgramFitsInSixtyKiB) {
+    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.COM");
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, kComSizeLimit) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+}
+
+}  // namespace
