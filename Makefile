@@ -3,8 +3,9 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 
-.PHONY: all run test setup build asan-build dos fuzz bench clean
+.PHONY: all run test setup build asan-build tsan-build dos fuzz bench clean
 
 all: build
 
@@ -29,11 +30,18 @@ asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan-build
+# The serial tests run on threads of their own: ThreadSanitizer watches them.
+tsan-build: setup
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target doorkit_serial_tests
+
+test: build asan-build tsan-build
 	@echo "== test suite"
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@echo "== test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@echo "== serial tests under ThreadSanitizer"
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L serial
 
 # libFuzzer targets, built with clang: make fuzz, then build-fuzz/fuzz/<name>.
 fuzz:
@@ -48,4 +56,4 @@ bench:
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -1,5 +1,6 @@
-// A door waiting at a prompt: CPU share of one core and wakeups per second,
-// all threads counted, over 5 seconds, read from /proc.
+// A door waiting at a prompt, on a terminal (a pty) and headless with its
+// keys on a pipe that stays open: CPU share of one core and wakeups per
+// second, all threads counted, over 5 seconds each, read from /proc.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -62,13 +63,47 @@ bool WaitFor(int master, const char* text, int seconds) {
     return false;
 }
 
-}  // namespace
+constexpr double kSeconds = 5.0;
 
-int main() {
+struct Figures {
+    double cpuPercent;
+    double wakeups;
+    double wall;
+};
+
+// Watches the waiting door for kSeconds, reading 'drain' empty meanwhile so
+// the door never blocks on output.
+Figures Measure(pid_t pid, int drain) {
+    Usage before = Read(pid);
+    auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::duration<double>(kSeconds)) {
+        char buf[4096];
+        while (drain >= 0 && read(drain, buf, sizeof buf) > 0) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    Usage after = Read(pid);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {(after.cpuSeconds - before.cpuSeconds) / wall * 100.0, static_cast<double>(after.switches - before.switches) / wall, wall};
+}
+
+void Report(const char* how, bool atPrompt, const Figures& f) {
+    std::printf("idle_bench: the test door waiting at a prompt, %s%s, %.1f s\n", how, atPrompt ? "" : " (prompt not seen)", f.wall);
+    std::printf("  CPU %.4f %% of one core (target at most 0.05 %%)\n", f.cpuPercent);
+    std::printf("  wakeups %.2f per second (target at most 1.5)\n", f.wakeups);
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// The door on a pty as its terminal.
+bool OnTerminal() {
     int master = -1;
     winsize size{25, 80, 0, 0};
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) return 1;
+    if (pid < 0) return false;
     if (pid == 0) {
         setenv("TERM", "xterm", 1);
         execl(DOORKIT_TESTDOOR, DOORKIT_TESTDOOR, "/L", static_cast<char*>(nullptr));
@@ -77,30 +112,46 @@ int main() {
     fcntl(master, F_SETFL, O_NONBLOCK);
     // Answer the local logon when there is one, then wait at the first prompt.
     WaitFor(master, ">", 3);
-    if (write(master, "Idle Bench\r", 11) < 0) return 1;
+    if (write(master, "Idle Bench\r", 11) < 0) return false;
     bool atPrompt = WaitFor(master, "String", 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the idle wait settle
+    Figures f = Measure(pid, master);
+    Stop(pid);
+    close(master);
+    Report("on a terminal", atPrompt, f);
+    return true;
+}
 
-    constexpr double kSeconds = 5.0;
-    Usage before = Read(pid);
-    auto t0 = std::chrono::steady_clock::now();
-    // Keep draining the pty so the door never blocks on output.
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::duration<double>(kSeconds)) {
-        char buf[4096];
-        while (read(master, buf, sizeof buf) > 0) {}
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// The door headless, its keys on a pipe the bench keeps open.
+bool Headless() {
+    int keys[2];
+    if (pipe(keys) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(keys[0], STDIN_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(keys[0]);
+        close(keys[1]);
+        setenv("DOORKIT_CONSOLE", "headless", 1);
+        execl(DOORKIT_TESTDOOR, DOORKIT_TESTDOOR, "/L", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    Usage after = Read(pid);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    close(keys[0]);
+    if (write(keys[1], "Idle Bench\r", 11) < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Figures f = Measure(pid, -1);
+    Stop(pid);
+    close(keys[1]);
+    Report("headless, keys on an open pipe", true, f);
+    return true;
+}
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+}  // namespace
 
-    double cpu = (after.cpuSeconds - before.cpuSeconds) / wall * 100.0;
-    double wakeups = static_cast<double>(after.switches - before.switches) / wall;
-    std::printf("idle_bench: the test door waiting at a prompt%s, %.1f s\n", atPrompt ? "" : " (prompt not seen)", wall);
-    std::printf("  CPU %.4f %% of one core (target at most 0.2 %%, goal 0.05 %%)\n", cpu);
-    std::printf("  wakeups %.1f per second (target at most 20, goal 5)\n", wakeups);
-    return 0;
+int main() {
+    bool ok = OnTerminal();
+    ok = Headless() && ok;
+    return ok ? 0 : 1;
 }

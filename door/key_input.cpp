@@ -39,6 +39,9 @@ bool KeyWaiting() {
     if (ConsoleKeyWaiting()) {
         result = true;
         DoorState.RemoteKey = false;
+    } else if (DoorState.LocalMode && ConsoleKeysEnded()) {
+        // No caller and no local keys can ever come: as good as a hang-up.
+        CarrierLost();
     }
     return result;
 }

@@ -29,9 +29,14 @@ inline void ConsoleWriteLine(const char* s) { ConsoleWriteChars(s, CStringLength
 
 // A local key is waiting, or the scan code of an extended key is still to be read.
 bool ConsoleKeyWaiting();
-// Waits for a key; 0 for a key without a character, whose scan code comes next.
+// The local keys are gone for good: none is queued and none can ever come
+// (the key source reached its end, hung up, or there was none).
+bool ConsoleKeysEnded();
+// Waits for a key; 0 for a key without a character, whose scan code comes
+// next; Enter once the local keys are gone for good.
 std::uint8_t ConsoleReadKey();
-// A line typed on the local keyboard, echoed, at most 126 characters.
+// A line typed on the local keyboard, echoed, at most 126 characters; what
+// was typed so far once the local keys are gone for good.
 String ConsoleReadLine();
 
 constexpr int kReadLineMax = 126;

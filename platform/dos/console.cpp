@@ -153,6 +153,9 @@ bool ConsoleKeyWaiting() {
     return (DosInterrupt(kBiosKeys, 0x0100).flags & kZeroFlag) == 0;
 }
 
+// A PC's keyboard never runs out of keys.
+bool ConsoleKeysEnded() { return false; }
+
 std::uint8_t ConsoleReadKey() {
     if (gScreen.pendingScan != 0) {
         std::uint8_t scan = gScreen.pendingScan;
@@ -167,6 +170,37 @@ std::uint8_t ConsoleReadKey() {
         return 0;
     }
     return ch;
+}
+
+String ConsoleReadLine() {
+    String line;
+    for (;;) {
+        std::uint8_t key = ConsoleReadKey();
+        if (key == 0) {
+            ConsoleReadKey();  // the scan code of a key without a character
+            continue;
+        }
+        if (key == 13) {
+            ConsoleWrite("\r\n");
+            return line;
+        }
+        if (key == 8) {
+            if (line.length > 0) {
+                --line.length;
+                ConsoleWrite("\b \b");
+            }
+        } else if (key == 27) {
+            while (line.length > 0) {
+                --line.length;
+                ConsoleWrite("\b \b");
+            }
+        } else if (key >= 32 && key != 127) {
+            if (line.length < kReadLineMax) {
+                TextAppendChar(line, static_cast<char>(key));
+                ConsoleWriteChars(reinterpret_cast<const char*>(&key), 1);
+            }
+        }
+    }
 }
 
 void ToneOn(int hertz) {

@@ -44,6 +44,8 @@ void ClockSetRate(double rate) {
     gRateStartOfDay = RealTimeOfDay();
 }
 
+double ClockRate() { return gRate; }
+
 void ClockStart() { ClockSetRate(SettingRate("CLOCK_RATE", 100000.0, 1.0)); }
 
 void ClockFix(ClockTime time) {

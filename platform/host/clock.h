@@ -5,6 +5,8 @@
 
 // Makes the clock run 'rate' times faster than real time from now on.
 void ClockSetRate(double rate);
+// How many times faster than real time the clock runs.
+double ClockRate();
 // Holds the clock at 'time' until stepped or released.
 void ClockFix(ClockTime time);
 // Moves a fixed clock on by 'hundredths' (across midnight too).

@@ -36,11 +36,9 @@ void ConsoleHostStart();
 bool ConsoleHostIsTerminal();
 // Draws what changed; called at each time-slice release and key wait.
 void ConsoleHostFlush();
-// Flushes and puts the terminal back as it was; safe to call twice.
+// Puts the terminal back as it was, the last picture left on it; safe to
+// call twice.
 void ConsoleHostRestore();
-// Waits up to 'milliseconds' (-1: no limit) for local input and takes it in;
-// true when something arrived.
-bool ConsoleHostWaitInput(int milliseconds);
 // Takes in whatever local input is there, without waiting.
 void ConsoleHostPollInput();
 

@@ -3,7 +3,7 @@
 #include "platform/host/console_host.h"
 #include "platform/host/idle.h"
 #include "platform/host/key_decoder.h"
-#include "platform/host/terminal.h"
+#include "platform/host/sysop_terminal.h"
 
 #include <chrono>
 #include <cstring>
@@ -159,6 +159,8 @@ void ConsoleKeyPushExtended(std::uint8_t scanCode) {
     ConsoleKeyPush(scanCode);
 }
 
+bool ConsoleKeysEnded() { return gKeyCount == 0 && TerminalKeysEnded(); }
+
 bool ConsoleKeyWaiting() {
     if (gKeyCount == 0) ConsoleHostPollInput();
     return gKeyCount > 0;
@@ -166,14 +168,52 @@ bool ConsoleKeyWaiting() {
 
 std::uint8_t ConsoleReadKey() {
     while (gKeyCount == 0) {
+        // With the keys gone for good, Enter, so that no wait lasts for ever.
+        if (TerminalKeysEnded()) return 13;
         ConsoleHostFlush();
-        ConsoleHostWaitInput(-1);
+        HostIdleWait(-1);
     }
     std::uint8_t key = gKeys[gKeyHead];
     gKeyHead = (gKeyHead + 1) % kKeyQueueSize;
     --gKeyCount;
     HostNoteActivity();
     return key;
+}
+
+String ConsoleReadLine() {
+    String line;
+    for (;;) {
+        // A line that can never be ended is taken as it stands.
+        if (gKeyCount == 0 && TerminalKeysEnded()) {
+            ConsoleWrite("\r\n");
+            return line;
+        }
+        std::uint8_t key = ConsoleReadKey();
+        if (key == 0) {
+            ConsoleReadKey();  // the scan code of a key without a character
+            continue;
+        }
+        if (key == 13) {
+            ConsoleWrite("\r\n");
+            return line;
+        }
+        if (key == 8) {
+            if (line.length > 0) {
+                --line.length;
+                ConsoleWrite("\b \b");
+            }
+        } else if (key == 27) {
+            while (line.length > 0) {
+                --line.length;
+                ConsoleWrite("\b \b");
+            }
+        } else if (key >= 32 && key != 127) {
+            if (line.length < kReadLineMax) {
+                TextAppendChar(line, static_cast<char>(key));
+                ConsoleWriteChars(reinterpret_cast<const char*>(&key), 1);
+            }
+        }
+    }
 }
 
 void Pause(int milliseconds) {

@@ -81,6 +81,12 @@ void EndpointsStart();
 void EndpointsRestore();
 // Closes every endpoint; after the bus thread has stopped.
 void EndpointsClose();
+// A hang-up signal: drops the carrier of every stdio and fd endpoint and
+// wakes the bus; answers whether any endpoint took it. Async-signal-safe.
+bool EndpointsHangUp();
+// True when a port's caller is on standard input and output, so that the
+// sysop's console must not use them.
+bool EndpointsUseStdio();
 
 // What an endpoint calls when something changed that none of its
 // descriptors shows (a modem line seen by a thread of its own, a SIGHUP):

@@ -1,27 +1,54 @@
 #include "platform/host/idle.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/console_host.h"
+#include "platform/host/sysop_terminal.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
 
-// Releases in a row with nothing happening before the first sleep.
+// Releases in a row with nothing happening before the first sleep, so a
+// door busy with output or keys never waits.
 constexpr int kBusyReleases = 8;
-// The first sleep is short so a key typed just after output is seen at once;
-// later ones grow so an idle door wakes a few times a second at most.
-constexpr int kFirstSleepMs = 2;
-constexpr int kLongestSleepMs = 250;
+// A quiet door sleeps to the next whole second of the door clock: a door
+// that loops on the clock is never later than that, and nothing else is
+// driven by time. A clock held still (tests) still wakes once a second.
+constexpr int kLongestSleepMs = 1000;
+constexpr long kMsPerClockSecond = 1000;
+
+// What the one wait watches, in this order.
+enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 
 bool gActivity = false;
 int gQuietReleases = 0;
-int gSleepMs = kFirstSleepMs;
 HostIdleStats gStats;
+std::atomic<int> gEventFd{-1};
+
+// Real milliseconds until the door clock's next whole second.
+int MsToNextClockSecond() {
+    ClockTime now = ClockNow();
+    double ms = static_cast<double>((100 - now.hundredths) * kMsPerClockSecond / 100) / ClockRate();
+    if (ms >= kLongestSleepMs) return kLongestSleepMs;
+    return ms < 1 ? 1 : static_cast<int>(ms + 0.999);
+}
+
+void DrainEvent(int fd) {
+    std::uint64_t count = 0;
+    ssize_t n = read(fd, &count, sizeof count);
+    (void)n;
+}
 
 }  // namespace
+
+void HostIdleStart() {
+    if (gEventFd.load() < 0) gEventFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+}
 
 void HostNoteActivity() { gActivity = true; }
 
@@ -31,27 +58,34 @@ void HostIdleRelease() {
     if (gActivity) {
         gActivity = false;
         gQuietReleases = 0;
-        gSleepMs = kFirstSleepMs;
         return;
     }
     if (++gQuietReleases < kBusyReleases) return;
     ++gStats.sleeps;
-    if (ConsoleHostWaitInput(gSleepMs)) {
-        gSleepMs = kFirstSleepMs;
-    } else if (gSleepMs < kLongestSleepMs) {
-        gSleepMs = gSleepMs * 2 > kLongestSleepMs ? kLongestSleepMs : gSleepMs * 2;
-    }
+    HostIdleWait(MsToNextClockSecond());
+}
+
+bool HostIdleWait(int milliseconds) {
+    int timeout = milliseconds;
+    int escape = TerminalEscapeDelayMs();
+    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
+    pollfd sources[kWaitSources];
+    sources[kSourceInput] = {TerminalInputFd(), POLLIN, 0};
+    sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
+    int ready = poll(sources, kWaitSources, timeout);
+    if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
+    TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
+    return ready > 0;
 }
 
 HostIdleStats HostIdleCounts() { return gStats; }
 
-int HostIdleEventFd() {
-    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return fd;
-}
+int HostIdleEventFd() { return gEventFd.load(); }
 
 void HostIdleWake() {
+    int fd = gEventFd.load();
+    if (fd < 0) return;
     std::uint64_t one = 1;
-    ssize_t n = write(HostIdleEventFd(), &one, sizeof one);
+    ssize_t n = write(fd, &one, sizeof one);
     (void)n;
 }

@@ -1,12 +1,21 @@
-// Giving up a time slice on the host: flush the screen, and sleep only when
-// the door has been idle for several releases in a row.
+// Giving up a time slice on the host: flush the screen, and when the door
+// has been idle for several releases in a row, wait in the one wait.
 #pragma once
+
+// Makes the wake event; at platform start, so that no signal handler ever
+// has to create it.
+void HostIdleStart();
 
 // Something reached or left the door (output drawn, a key read): the next
 // releases do not sleep.
 void HostNoteActivity();
 // The end of every time-slice release.
 void HostIdleRelease();
+
+// The one wait: sleeps until local input, the wake event or 'milliseconds'
+// (-1: no limit), whichever comes first, a pending lone ESC shortening it;
+// then takes in the local input. True when input or the event arrived.
+bool HostIdleWait(int milliseconds);
 
 struct HostIdleStats {
     long releases = 0;
@@ -15,9 +24,9 @@ struct HostIdleStats {
 HostIdleStats HostIdleCounts();
 
 // Wakes the idle wait from another thread or a signal handler: something
-// reached the door (a received byte, a carrier change). Thread- and
-// async-signal-safe.
+// reached the door (a received byte, a carrier change, a new terminal
+// size). Thread- and async-signal-safe.
 void HostIdleWake();
-// The descriptor the idle wait polls for HostIdleWake; read it empty after
-// it fired.
+// The descriptor the idle wait polls for HostIdleWake (-1 before
+// HostIdleStart); the wait reads it empty after it fired.
 int HostIdleEventFd();

@@ -1,21 +1,150 @@
+// The program's start and its one way out: every restore step in one table,
+// run once, by ProgramExit or by the handler of a signal that ends the door.
 #include "platform/program.h"
 #include "platform/host/program.h"
 
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
+#include "platform/host/idle.h"
 #include "platform/host/settings.h"
+#include "platform/host/sysop_terminal.h"
 
 namespace {
 
 int gArgc = 0;
 char** gArgv = nullptr;
+
+// The restore steps, each async-signal-safe, run top to bottom: first what
+// still moves stops (the bus thread, once the emulated PC has one), then
+// what the door changed outside is put back (the serial devices' settings),
+// and the sysop's terminal last, so that the door's last picture is the
+// final thing written and the prompt comes right below it. A new step is
+// one line here, in its place in that order.
+using RestoreStep = void (*)();
+constexpr RestoreStep kRestoreSteps[] = {
+    EndpointsRestore,
+    TerminalRestore,
+};
+
+std::atomic<bool> gRestored{false};
+
+// Runs the restore table once, whoever comes first.
+void RunRestoreSteps() {
+    if (gRestored.exchange(true)) return;
+    for (RestoreStep step : kRestoreSteps) step();
+}
+
+// Signals that would end the process without a core: they end the door
+// through the one way out, with exit code 0. (SIGKILL and SIGSTOP cannot be
+// caught.)
+constexpr int kEndSignals[] = {SIGHUP,    SIGINT,  SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                               SIGPROF,   SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+// Faults and the quit key: the terminal is put back, then the process dies
+// as it would have, core and all.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+struct sigaction gCrashPrevious[std::size(kCrashSignals)];
+
+void OnEndSignal(int) {
+    RunRestoreSteps();
+    _exit(0);
+}
+
+// A hang-up drops the carrier of a caller on stdio or on an inherited
+// descriptor, and the door then ends through its carrier-lost exit; with no
+// such caller it ends the door at once.
+void OnHangUp(int sig) {
+    int saved = errno;
+    bool taken = EndpointsHangUp();
+    errno = saved;
+    if (!taken) OnEndSignal(sig);
+}
+
+void OnCrashSignal(int sig) {
+    int saved = errno;
+    RunRestoreSteps();
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &gCrashPrevious[i], nullptr);
+    raise(sig);
+    errno = saved;
+}
+
+// A stop hands the terminal back and takes it again on continuing.
+void OnStop(int) {
+    int saved = errno;
+    TerminalRelease();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    struct sigaction sa {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+    TerminalNoteContinued();
+    errno = saved;
+}
+
+void OnContinue(int) {
+    int saved = errno;
+    TerminalNoteContinued();
+    errno = saved;
+}
+
+void OnResize(int) {
+    int saved = errno;
+    TerminalNoteResized();
+    errno = saved;
+}
+
+void Catch(int sig, void (*handler)(int), const sigset_t& mask, int flags, struct sigaction* previous = nullptr) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_mask = mask;
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, previous);
+}
+
+// Catches everything the one way out needs, before the terminal is taken
+// (so that ncurses installs no handlers of its own), leaving alone any
+// ending signal the door was told to ignore.
+void CatchSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : kEndSignals) sigaddset(&ending, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+    auto catchEnding = [&](int s) {
+        struct sigaction old {};
+        sigaction(s, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) Catch(s, s == SIGHUP ? OnHangUp : OnEndSignal, ending, 0);
+    };
+    for (int s : kEndSignals) catchEnding(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catchEnding(s);
+    sigset_t none;
+    sigemptyset(&none);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        Catch(kCrashSignals[i], OnCrashSignal, none, 0, &gCrashPrevious[i]);
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) Catch(SIGTSTP, OnStop, none, SA_RESTART);
+    Catch(SIGCONT, OnContinue, none, SA_RESTART);
+    Catch(SIGWINCH, OnResize, none, SA_RESTART);
+}
 
 }  // namespace
 
@@ -29,7 +158,9 @@ void PlatformStart(int argc, char** argv) {
     SettingsCheck();
     ClockStart();
     HeapReset(HeapSizeSetting());
+    HostIdleStart();
     DosServicesStart();
+    CatchSignals();
     EndpointsStart();
     ConsoleHostStart();
 }
@@ -42,7 +173,8 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
-    ConsoleHostRestore();
+    RunRestoreSteps();
+    ConsoleHostRestore();  // the descriptors; the terminal is back already
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
+#include "platform/host/sysop_terminal.h"
 #include "platform/pc/dos_services.h"
 #include "support/door_world.h"
 
@@ -125,6 +128,28 @@ TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
         ::testing::ExitedWithCode(0),
         ::testing::HasSubstr("row 1 [Prompt] attr 07\nrow 2 [User KeyBoard Input Time Exceeded] attr 07\n"
                              "cursor 1,4\n"));
+}
+
+TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[1]);
+    TerminalReadInputFrom(fds[0]);
+    // With a caller the door goes on: its keys may still come.
+    DoorState.LocalMode = false;
+    EXPECT_FALSE(KeyWaiting());
+    EXPECT_FALSE(KeyWaiting());
+    DoorState.LocalMode = true;
+    EXPECT_EXIT(
+        {
+            Print("Prompt");
+            ReportScreenAtExit();
+            GetKey();
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::HasSubstr("row 1 [Prompt] attr 07\nrow 3 [User Has Dropped Carrier - Returning to BBS] attr 07\n"));
+    TerminalReadInputFrom(-1);
+    close(fds[0]);
 }
 
 TEST_F(Input, NoIdleLimitWhileChatting) {

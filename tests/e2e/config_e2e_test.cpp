@@ -35,11 +35,20 @@ protected:
 
 
 TEST_F(ConfigRun, HelpScreenThenExitCodeZero) {
-    run_ = StartDoor(dir_, {"/?"});
-    EXPECT_EQ(WaitForExit(run_), 0);
-    ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
-    for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
-    EXPECT_TRUE(TerminalRestored(run_));
+    // The help stays on the terminal after the door ended: tmux's own, a
+    // 24-row one, xterm's, and the Linux console's without an alternate screen.
+    struct Case {
+        int rows;
+        std::vector<std::string> env;
+    };
+    for (const Case& c : {Case{25, {}}, Case{24, {}}, Case{25, {"TERM=xterm"}}, Case{24, {"TERM=linux"}}}) {
+        run_ = StartDoor(dir_, {"/?"}, c.env, c.rows);
+        EXPECT_EQ(WaitForExit(run_), 0);
+        ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
+        for (int row = 1; row <= 16; ++row) EXPECT_EQ(Row(row), kHelpScreen[row - 1]) << "row " << row;
+        EXPECT_TRUE(TerminalRestored(run_));
+        StopDoor(run_);
+    }
 }
 
 TEST_F(ConfigRun, NoDropFileShowsTheLocalLogon) {

@@ -32,18 +32,24 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    // Starts the door with its stdin on a pipe this test writes to.
-    void Start() {
+    // How the door's stdin is given.
+    enum Keys { kPipe, kDevNull, kClosed };
+
+    // Starts the door with its stdin on a pipe this test writes to, on
+    // /dev/null, or closed.
+    void Start(Keys keys = kPipe) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            dup2(fds[0], STDIN_FILENO);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
+            dup2(fds[0], STDIN_FILENO);
+            if (keys == kDevNull) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
             close(fds[0]);
             close(fds[1]);
+            if (keys == kClosed) close(STDIN_FILENO);
             if (chdir(dir_.c_str()) != 0) _exit(99);
             setenv("DOORKIT_CONSOLE", "headless", 1);
             execl(DOORKIT_TESTDOOR, DOORKIT_TESTDOOR, static_cast<char*>(nullptr));
@@ -95,17 +101,38 @@ TEST_F(HeadlessDoor, AnswersEveryPromptFromThePipe) {
     EXPECT_EQ(WaitForExit(5000), 0);
 }
 
-TEST_F(HeadlessDoor, AtTheEndOfInputItWaitsWithoutSpinningAndASignalEndsItWithZero) {
+TEST_F(HeadlessDoor, WithThePipeOpenItWaitsWithoutSpinningAndASignalEndsItWithZero) {
     Start();
     Type("John Smith\r");
-    EndInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long before = CpuTicks();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_LT(CpuTicks() - before, sysconf(_SC_CLK_TCK) / 10);  // under a tenth of the second
-    EXPECT_EQ(WaitForExit(0), -1);
+    ASSERT_EQ(WaitForExit(0), -1);
     kill(pid_, SIGTERM);
     EXPECT_EQ(WaitForExit(3000), 0);
+}
+
+TEST_F(HeadlessDoor, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
+    // Nothing can ever answer the logon or the prompts.
+    struct Case {
+        Keys keys;
+        const char* typed;
+    };
+    for (Case c : {Case{kPipe, ""}, Case{kPipe, "John Smith\rhello\r"}, Case{kDevNull, ""}, Case{kClosed, ""}}) {
+        Start(c.keys);
+        if (c.keys == kPipe) {
+            Type(c.typed);
+            EndInput();
+        }
+        EXPECT_EQ(WaitForExit(5000), 0) << c.keys << " " << c.typed;
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (keys_ >= 0) EndInput();
+    }
 }
 
 }  // namespace

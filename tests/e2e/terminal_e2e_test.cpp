@@ -1,12 +1,15 @@
 // The sysop's terminal with the real test door: the screen drawn in the
-// pane, the PC line characters as their glyphs, the terminal put back on a
-// signal.
+// pane, the PC line characters as their glyphs, the terminal put back on
+// every way out with the last picture left on it, stops and continues,
+// terminals that cannot show the screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/local_door_run.h"
@@ -36,32 +39,140 @@ TEST_F(TerminalRun, LineCharactersShowAsTheirGlyphsInAnyLocale) {
 }
 
 TEST_F(TerminalRun, SignalsEndTheDoorWithZeroAndTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    // Every signal that would end the process ends the door through its one
+    // way out; the quit key still dies as it would have, terminal put back.
+    struct Case {
+        int sig;
+        int exitCode;
+    };
+    for (Case c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGHUP, 0}, Case{SIGUSR1, 0}, Case{SIGUSR2, 0},
+                   Case{SIGALRM, 0}, Case{SIGVTALRM, 0}, Case{SIGXCPU, 0}, Case{SIGPIPE, 0}, Case{SIGRTMIN, 0},
+                   Case{SIGQUIT, 128 + SIGQUIT}}) {
         StartAtPrompt();
-        ASSERT_TRUE(SignalDoor(run_, sig)) << sig;
-        EXPECT_EQ(WaitForExit(run_), 0) << sig;
-        EXPECT_TRUE(TerminalRestored(run_)) << sig;
+        ASSERT_TRUE(SignalDoor(run_, c.sig)) << c.sig;
+        EXPECT_EQ(WaitForExit(run_), c.exitCode) << c.sig;
+        EXPECT_TRUE(TerminalRestored(run_)) << c.sig;
         StopDoor(run_);
     }
+}
+
+std::string TrimRight(std::string r) {
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+// Each row without the blanks at its end.
+std::vector<std::string> Trimmed(std::vector<std::string> rows) {
+    for (auto& r : rows) r = TrimRight(r);
+    return rows;
+}
+
+TEST_F(TerminalRun, TheLastScreenStaysInItsColoursWithThePromptBelow) {
+    // The door's own end and a signal: the rows up to the last non-blank one
+    // (the status line, row 25) on the normal screen, one row up for the
+    // line the shell's prompt takes below them.
+    for (std::string end : {"F10", "SIGTERM"}) {
+        StartAtPrompt();
+        std::vector<std::string> shown = Trimmed(CaptureScreen(run_));
+        if (end == "F10") SendKeys(run_, "F10");
+        else ASSERT_TRUE(SignalDoor(run_, SIGTERM));
+        ASSERT_EQ(WaitForExit(run_), 0) << end;
+        std::vector<std::string> plain = CaptureScreen(run_);
+        std::vector<std::string> left = Trimmed(plain);
+        std::string styled;
+        for (const auto& row : CaptureStyledScreen(run_)) styled += row + "\n";
+        EXPECT_NE(styled.find("\033[91mZentrel/3 Test Door"), std::string::npos) << end << "\n" << styled;
+        EXPECT_EQ(plain[23].substr(0, 10), "John Smith") << end << "\n" << ScreenText(run_);
+        EXPECT_EQ(TrimRight(plain[24]), "") << end << "\n" << ScreenText(run_);
+        if (end == "F10") {
+            EXPECT_NE(ScreenText(run_).find("The SYSOP has terminated this Door!"), std::string::npos) << ScreenText(run_);
+        } else {
+            for (std::size_t r = 1; r < 25; ++r) EXPECT_EQ(left[r - 1], shown[r]) << "row " << r + 1;
+        }
+        EXPECT_TRUE(TerminalRestored(run_)) << end;
+        StopDoor(run_);
+    }
+}
+
+TEST_F(TerminalRun, AShortTerminalShowsTheBottomRowsAndKeepsThemAtTheEnd) {
+    run_ = StartDoor(dir_, {}, {}, 24);
+    ASSERT_TRUE(LogOnLocally(run_)) << ScreenText(run_);
+    // Pane row 24 is the screen's row 25: the status line.
+    EXPECT_EQ(CaptureScreen(run_)[23].substr(0, 10), "John Smith") << ScreenText(run_);
+    ASSERT_TRUE(SignalDoor(run_, SIGTERM));
+    ASSERT_EQ(WaitForExit(run_), 0);
+    EXPECT_EQ(CaptureScreen(run_)[22].substr(0, 10), "John Smith") << ScreenText(run_);
 }
 
 TEST_F(TerminalRun, ASmallerTerminalShowsWhatFitsAndTheFullScreenComesBack) {
     StartAtPrompt();
     ResizePane(run_, 40, 10);
-    // The top-left 40x10 of the screen, cut at the edge rather than wrapped.
-    EXPECT_TRUE(WaitForText(run_, "Please enter your name below (or leave b\n")) << ScreenText(run_);
-    EXPECT_EQ(ScreenText(run_).find("lank for Orlo"), std::string::npos) << ScreenText(run_);
-    // The door goes on below what can be seen.
+    // The bottom-left 40x10 of the screen, cut at the edge rather than
+    // wrapped: the status line on the pane's last row, the logon box gone.
+    EXPECT_TRUE(WaitForText(run_, "\nJohn Smith")) << ScreenText(run_);
+    EXPECT_EQ(CaptureScreen(run_)[9].substr(0, 10), "John Smith") << ScreenText(run_);
+    EXPECT_EQ(ScreenText(run_).find("Local Logon"), std::string::npos) << ScreenText(run_);
+    // The door goes on where it cannot be seen whole.
     TypeText(run_, "small");
     SendKeys(run_, "Enter");
     ResizePane(run_, 80, 25);
-    // Redrawn whole: the text right of column 40, the rows below 10.
+    // Redrawn whole: the text right of column 40, the rows above.
     EXPECT_TRUE(WaitForText(run_, "(or leave blank for Orlo Sysop):")) << ScreenText(run_);
     EXPECT_TRUE(WaitForText(run_, "You typed: small")) << ScreenText(run_);
     EXPECT_TRUE(WaitForText(run_, "Sample Door Node: 1")) << ScreenText(run_);
     ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
     TypeText(run_, "k");
     EXPECT_TRUE(WaitForText(run_, "You pressed: k")) << ScreenText(run_);
+}
+
+TEST_F(TerminalRun, AStopPutsTheTerminalBackAndContinuingTakesItAgain) {
+    run_ = StartStoppableDoor(dir_);
+    ASSERT_TRUE(LogOnLocally(run_)) << ScreenText(run_);
+    ASSERT_TRUE(SignalDoor(run_, SIGTSTP));
+    // The settings and the normal screen back while the door is stopped.
+    EXPECT_TRUE(WaitForStopWithTerminalBack(run_));
+    EXPECT_EQ(ScreenText(run_).find("Local Logon"), std::string::npos) << ScreenText(run_);
+    ContinueDoor(run_);
+    EXPECT_TRUE(WaitForText(run_, "Local Logon")) << ScreenText(run_);
+    EXPECT_TRUE(WaitForText(run_, "Type a String!: ")) << ScreenText(run_);
+    TypeText(run_, "back");
+    SendKeys(run_, "Enter");
+    EXPECT_TRUE(WaitForText(run_, "You typed: back")) << ScreenText(run_);
+}
+
+TEST_F(TerminalRun, TheSizeComesFromTheTerminalNotFromLinesAndColumns) {
+    for (std::string size : {"10", "30000"}) {
+        StartAtPrompt({"LINES=" + size, "COLUMNS=" + size});
+        EXPECT_TRUE(WaitForText(run_, "(or leave blank for Orlo Sysop):")) << size << "\n" << ScreenText(run_);
+        EXPECT_EQ(Row(25).substr(0, 10), "John Smith") << size << "\n" << ScreenText(run_);
+        StopDoor(run_);
+    }
+}
+
+TEST_F(TerminalRun, AnUnknownTermDrawsWithTheBasicDescription) {
+    StartAtPrompt({"TERM=doorkit-no-such-terminal"});
+    EXPECT_NE(ScreenText(run_).find("Zentrel/3 Test Door"), std::string::npos) << ScreenText(run_);
+    EXPECT_EQ(Row(25).substr(0, 10), "John Smith") << ScreenText(run_);
+}
+
+TEST_F(TerminalRun, ATerminalThatCannotShowTheScreenSaysSoAndStillTakesTheKeys) {
+    // No TERM, a dumb one, stdout elsewhere: one line says so, the keys typed
+    // reach the door and it runs to its end, the terminal put back.
+    struct Case {
+        const char* env;
+        const char* redirect;
+        const char* said;
+    };
+    for (Case c : {Case{"TERM=", "", "doorkit: TERM is not set"}, Case{"TERM=dumb", "", "doorkit: TERM=dumb cannot"},
+                   Case{"TERM=xterm", "> /dev/null", "doorkit: stdout is not a terminal"}}) {
+        run_ = StartDoor(dir_, {}, {c.env}, 25, c.redirect);
+        EXPECT_TRUE(WaitForText(run_, c.said)) << c.env << "\n" << ScreenText(run_);
+        TypeText(run_, "John Smith\rhello\rk42\r");
+        EXPECT_EQ(WaitForExit(run_), 0) << c.env << "\n" << ScreenText(run_);
+        EXPECT_TRUE(TerminalRestored(run_)) << c.env;
+        EXPECT_EQ(ScreenText(run_).find("Zentrel"), std::string::npos) << c.env << "\n" << ScreenText(run_);
+        StopDoor(run_);
+    }
 }
 
 TEST_F(TerminalRun, KeysFromTheTerminalReachTheDoor) {

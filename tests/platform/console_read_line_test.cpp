@@ -2,10 +2,13 @@
 // the echo on the console model.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
+#include "platform/host/sysop_terminal.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -13,7 +16,10 @@ namespace {
 class ConsoleReadLineTest : public ::testing::Test {
 protected:
     void SetUp() override { ConsoleModelReset(); }
-    void TearDown() override { ConsoleModelReset(); }
+    void TearDown() override {
+        TerminalReadInputFrom(-1);
+        ConsoleModelReset();
+    }
 
     static std::string Read(const std::string& keys) {
         for (char c : keys) ConsoleKeyPush(static_cast<std::uint8_t>(c));
@@ -72,6 +78,23 @@ TEST_F(ConsoleReadLineTest, TerminalBytesThroughTheDecoder) {
     ConsoleInjectInput(bytes.data(), static_cast<int>(bytes.size()));
     String line = ConsoleReadLine();
     EXPECT_EQ(std::string(line.chars, line.length), "Jos\x82");
+}
+
+TEST_F(ConsoleReadLineTest, KeysAtTheirEndGiveTheLineAsTyped) {
+    // A source that ends before Enter: the wait ends with what came.
+    for (std::string typed : {"", "Jo"}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        close(fds[1]);
+        TerminalReadInputFrom(fds[0]);
+        String line = ConsoleReadLine();
+        EXPECT_EQ(std::string(line.chars, line.length), typed);
+        EXPECT_TRUE(ConsoleKeysEnded());
+        TerminalReadInputFrom(-1);
+        EXPECT_FALSE(ConsoleKeysEnded());
+        close(fds[0]);
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/host/console_host.h"
 #include "platform/host/key_decoder.h"
-#include "platform/host/terminal.h"
+#include "platform/host/sysop_terminal.h"
 
 namespace {
 

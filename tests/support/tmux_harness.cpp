@@ -36,8 +36,9 @@ std::string Run(const std::string& command) {
     return out;
 }
 
-// The run's own server, started with the run's own configuration.
-std::string Tmux(const DoorRun& run) { return "tmux -u -L " + run.socket + " -f " + Quote(run.dir + "/tmux.conf") + " "; }
+// The run's own server, with tmux's defaults as it comes (alternate screen
+// included): no configuration file is read.
+std::string Tmux(const DoorRun& run) { return "tmux -u -L " + run.socket + " -f /dev/null "; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -94,7 +95,7 @@ std::string PlainRow(const std::string& raw) {
 }  // namespace
 
 DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& env) {
+                  const std::vector<std::string>& env, int rows, const std::string& redirect) {
     DoorRun run;
     run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
@@ -104,6 +105,7 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
     for (const auto& e : env) command += " " + Quote(e);
     command += " " + Quote(DOORKIT_TESTDOOR);
     for (const auto& a : args) command += " " + Quote(a);
+    if (!redirect.empty()) command += " " + redirect;
 
     // The shell records the terminal settings around the door and then stays,
     // so the last screen can still be read after the door ended.
@@ -115,12 +117,7 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
            << "mv " << Quote(run.exitFile + ".tmp") << " " << Quote(run.exitFile) << "\n"
            << "exec sleep 600\n";
     script.close();
-    // Set before the door starts: its last screen stays in the pane when it
-    // leaves, instead of the alternate screen being dropped.
-    std::ofstream conf(run.dir + "/tmux.conf");
-    conf << "set-window-option -g alternate-screen off\n";
-    conf.close();
-    Run(Tmux(run) + "new-session -d -x 80 -y 25 -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
+    Run(Tmux(run) + "new-session -d -x 80 -y " + std::to_string(rows) + " -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
     return run;
 }
 
@@ -133,7 +130,17 @@ std::vector<std::string> CaptureScreen(const DoorRun& run) {
     std::stringstream ss(out);
     std::string line;
     while (std::getline(ss, line)) rows.push_back(PlainRow(line));
-    rows.resize(25);
+    if (rows.size() < 25) rows.resize(25);
+    return rows;
+}
+
+std::vector<std::string> CaptureStyledScreen(const DoorRun& run) {
+    std::string out = Run(Tmux(run) + "capture-pane -e -p -t door 2>/dev/null");
+    std::vector<std::string> rows;
+    std::stringstream ss(out);
+    std::string line;
+    while (std::getline(ss, line)) rows.push_back(line);
+    if (rows.size() < 25) rows.resize(25);
     return rows;
 }
 
@@ -201,6 +208,36 @@ bool TerminalRestored(const DoorRun& run) {
     std::string before = ReadFile(run.dir + "/before");
     return !before.empty() && before == ReadFile(run.dir + "/after");
 }
+
+DoorRun StartStoppableDoor(const std::string& workDir) {
+    DoorRun run;
+    run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
+    run.dir = MakeScratchDir();
+    run.exitFile = run.dir + "/exit";
+    std::ofstream script(run.dir + "/run.sh");
+    script << "stty -g > " << Quote(run.dir + "/before") << "\n"
+           << "set -m\n"
+           << "cd " << Quote(workDir) << " && LC_ALL=C.UTF-8 " << Quote(DOORKIT_TESTDOOR) << "\n"
+           << "stty -g > " << Quote(run.dir + "/stopped") << "\n"
+           << "while [ ! -e " << Quote(run.dir + "/go") << " ]; do sleep 0.05; done\n"
+           << "fg > /dev/null\n"
+           << "echo $? > " << Quote(run.exitFile) << "\n"
+           << "exec sleep 600\n";
+    script.close();
+    Run(Tmux(run) + "new-session -d -x 80 -y 25 -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
+    return run;
+}
+
+bool WaitForStopWithTerminalBack(const DoorRun& run, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!std::filesystem::exists(run.dir + "/stopped") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the file written whole
+    std::string before = ReadFile(run.dir + "/before");
+    return !before.empty() && before == ReadFile(run.dir + "/stopped");
+}
+
+void ContinueDoor(const DoorRun& run) { std::ofstream(run.dir + "/go").close(); }
 
 void StopDoor(DoorRun& run) {
     Run(Tmux(run) + "kill-server 2>&1");

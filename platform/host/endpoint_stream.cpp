@@ -1,0 +1,315 @@
+#include "platform/host/endpoint_stream.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// Bytes read from a descriptor in one go.
+constexpr int kReadChunk = 4096;
+// How long the end of the door waits for a slow peer to take the rest.
+constexpr int kCloseDrainMs = 2000;
+constexpr int kCloseDrainStepMs = 50;
+
+StreamState gStreams[kEndpointPorts];
+
+std::int64_t NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t CharNs(std::int32_t bps) {
+    if (bps <= 0) bps = kStreamDefaultBps;
+    return 1'000'000'000LL * kStreamBitsPerChar / bps;
+}
+
+// Characters the pacing clock lets through now, at most 'want'; moves the
+// clock on by what it lets through. Credit older than the slack is lost, as
+// a line that stood idle carries nothing.
+int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
+    std::int64_t now = NowNs();
+    if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
+    int n = 0;
+    while (n < want && next <= now) {
+        next += charNs;
+        ++n;
+    }
+    return n;
+}
+
+int MsUntil(std::int64_t when) {
+    std::int64_t left = when - NowNs();
+    if (left <= 0) return 0;
+    return static_cast<int>((left + 999'999) / 1'000'000);
+}
+
+void SetNonBlocking(int fd, int& saved) {
+    if (fd < 0) return;
+    saved = fcntl(fd, F_GETFL);
+    if (saved >= 0 && (saved & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
+}
+
+// Takes bytes from the caller through the filters into the input queue.
+void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
+    std::uint8_t data[kReadChunk];
+    if (s.options.telnet && s.telnet.telnet != nullptr) {
+        n = TelnetFilterInput(s.telnet, raw, n, data, s.out);
+        raw = data;
+    }
+    for (int i = 0; i < n; ++i) {
+        int ch = s.options.utf8 ? CharsetDecode(s.utf8, raw[i]) : raw[i];
+        if (ch < 0) continue;
+        auto b = static_cast<std::uint8_t>(ch);
+        QueuePush(s.in, &b, 1);
+    }
+}
+
+void ReadIn(StreamState& s) {
+    int room = QueueRoom(s.in);
+    if (room <= 0) return;
+    std::uint8_t raw[kReadChunk];
+    ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
+    if (n > 0) {
+        TakeIn(s, raw, static_cast<int>(n));
+        StreamFlush(s);  // telnet answers go out at once
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        s.peerGone = true;
+    }
+}
+
+// Flushes on the main thread, which does not block signals as the bus
+// thread does: a pipe whose reader is gone must not end the door by SIGPIPE.
+void FlushOnMainThread(StreamState& s) {
+    if (s.sockets) {
+        StreamFlush(s);
+        return;
+    }
+    sigset_t pipe;
+    sigset_t before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    StreamFlush(s);
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&before, SIGPIPE)) {
+        timespec none{};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The peer is gone when the hang-up was signalled too.
+void NoteHangUp(StreamState& s) {
+    if (s.hungUp.load(std::memory_order_relaxed)) s.peerGone = true;
+}
+
+}  // namespace
+
+StreamState& StreamOf(Endpoint& e) { return *static_cast<StreamState*>(e.state); }
+
+StreamState& StreamClaim(Endpoint& e) {
+    StreamState& s = gStreams[e.port - 1];
+    s.open.store(false);
+    s.hangUpOnSignal.store(false);
+    s.hungUp.store(false);
+    s.stdio.store(false);
+    s.readFd = -1;
+    s.writeFd = -1;
+    s.ownsFds = false;
+    s.sockets = false;
+    s.savedFlags[0] = s.savedFlags[1] = -1;
+    s.options = e.options;
+    s.telnet = TelnetFilter();
+    s.utf8 = Utf8Decoder();
+    QueueClear(s.in);
+    QueueClear(s.out);
+    s.peerGone = false;
+    s.wantSend = false;
+    s.charNs = CharNs(0);
+    s.nextInNs = 0;
+    s.nextOutNs = 0;
+    return s;
+}
+
+bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
+    SetNonBlocking(s.readFd, s.savedFlags[0]);
+    if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
+    if (s.options.telnet && !TelnetFilterStart(s.telnet, s.out)) {
+        std::fprintf(stderr, "doorkit: COM%d: telnet cannot start (out of memory); the port has no carrier\n", e.port);
+        return false;
+    }
+    e.ops = ops;
+    e.state = &s;
+    s.open.store(true);
+    FlushOnMainThread(s);  // the telnet offer goes out before the door runs
+    return true;
+}
+
+bool StreamCarrier(const StreamState& s) { return !s.peerGone && !s.hungUp.load(std::memory_order_relaxed); }
+
+std::uint8_t StreamLines(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    NoteHangUp(s);
+    return static_cast<std::uint8_t>(kLineCts | kLineDsr | (StreamCarrier(s) ? kLineDcd : 0));
+}
+
+int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
+    StreamState& s = StreamOf(e);
+    if (s.in.count == 0 || max <= 0) return 0;
+    int n = PaceTake(s.nextInNs, s.charNs, max < s.in.count ? max : s.in.count);
+    return QueueTake(s.in, bytes, n);
+}
+
+int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
+    StreamState& s = StreamOf(e);
+    NoteHangUp(s);
+    if (!StreamCarrier(s)) return count;  // nobody listens: the line shifts the bits out anyway
+    if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
+    int taken = 0;
+    std::uint8_t encoded[kCharsetMaxEncoded];
+    while (taken < count && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
+        int n = 1;
+        encoded[0] = bytes[taken];
+        if (s.options.utf8) n = CharsetEncode(bytes[taken], encoded);
+        if (s.options.telnet && s.telnet.telnet != nullptr) {
+            TelnetFilterOutput(s.telnet, encoded, n, s.out);
+        } else {
+            QueuePush(s.out, encoded, n);
+        }
+        ++taken;
+    }
+    // Pacing took credit for what did not fit; give it back.
+    if (s.options.paceOutput) s.nextOutNs -= (count - taken) * s.charNs;
+    // Written when the bus next waits (pollSet asks for POLLOUT), so that a
+    // burst of single bytes leaves in few writes; at once only when filling up.
+    if (QueueRoom(s.out) < kByteQueueCapacity / 2) StreamFlush(s);
+    return taken;
+}
+
+void StreamControl(Endpoint&, std::uint8_t) {}
+
+void StreamSpeed(Endpoint& e, std::int32_t bitsPerSecond) { StreamOf(e).charNs = CharNs(bitsPerSecond); }
+
+int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
+    StreamState& s = StreamOf(e);
+    NoteHangUp(s);
+    s.wantSend = wantSend;
+    if (s.peerGone) return 0;
+    int n = 0;
+    short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
+    // Only a queue waiting for the descriptor needs it to be writable: with
+    // room in the queue, send takes bytes at once (or when pacing allows).
+    short writeEvents = s.out.count > 0 ? POLLOUT : 0;
+    // A descriptor asked for nothing is left out: its hang-up would wake the
+    // bus again and again while the input queue is full.
+    if (s.readFd == s.writeFd) {
+        readEvents = static_cast<short>(readEvents | writeEvents);
+        writeEvents = 0;
+    }
+    if (readEvents != 0 && n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
+    if (writeEvents != 0 && n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
+    return n;
+}
+
+void StreamReady(Endpoint& e, const pollfd* fds, int count) {
+    StreamState& s = StreamOf(e);
+    for (int i = 0; i < count && !s.peerGone; ++i) {
+        const pollfd& p = fds[i];
+        if (p.revents == 0) continue;
+        if (p.fd == s.readFd && (p.revents & (POLLIN | POLLHUP | POLLERR))) ReadIn(s);
+        if (p.fd == s.writeFd && !s.peerGone) {
+            if (p.revents & POLLOUT) StreamFlush(s);
+            // A write side of its own that hangs up takes the caller with it.
+            if (p.fd != s.readFd && (p.revents & (POLLHUP | POLLERR))) s.peerGone = true;
+        }
+        if (p.revents & POLLNVAL) s.peerGone = true;
+    }
+}
+
+int StreamTimeoutMs(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    int t = -1;
+    // Held-back input is due later; input due now waits for the UART to have
+    // room, which the bus knows without a timer.
+    std::int64_t now = NowNs();
+    if (s.in.count > 0 && s.nextInNs > now) t = MsUntil(s.nextInNs);
+    // Paced output the bus holds is due when the clock says, if there is room.
+    if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
+        int out = MsUntil(s.nextOutNs);
+        if (t < 0 || out < t) t = out;
+    }
+    return t;
+}
+
+void StreamRestore(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    if (s.readFd >= 0 && s.savedFlags[0] >= 0) fcntl(s.readFd, F_SETFL, s.savedFlags[0]);
+    if (s.writeFd >= 0 && s.writeFd != s.readFd && s.savedFlags[1] >= 0) fcntl(s.writeFd, F_SETFL, s.savedFlags[1]);
+}
+
+void StreamClose(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    s.open.store(false);
+    // The door's last words still queued go out, unless the peer stalls.
+    for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
+        FlushOnMainThread(s);
+        if (s.out.count == 0 || s.peerGone) break;
+        pollfd p{s.writeFd, POLLOUT, 0};
+        poll(&p, 1, kCloseDrainStepMs);
+    }
+    StreamRestore(e);
+    TelnetFilterStop(s.telnet);
+    if (s.ownsFds) {
+        if (s.readFd >= 0) close(s.readFd);
+        if (s.writeFd >= 0 && s.writeFd != s.readFd) close(s.writeFd);
+    }
+    s.readFd = s.writeFd = -1;
+}
+
+void StreamFlush(StreamState& s) {
+    while (s.out.count > 0 && !s.peerGone && s.writeFd >= 0) {
+        int n = 0;
+        const std::uint8_t* front = QueueFront(s.out, &n);
+        ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
+                                    : write(s.writeFd, front, static_cast<std::size_t>(n));
+        if (written > 0) {
+            QueueDrop(s.out, static_cast<int>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            s.peerGone = true;
+        }
+    }
+    if (s.peerGone) QueueClear(s.out);
+}
+
+const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,
+                                 StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose};
+
+bool EndpointsHangUp() {
+    bool any = false;
+    for (StreamState& s : gStreams) {
+        if (s.open.load() && s.hangUpOnSignal.load()) {
+            s.hungUp.store(true);
+            any = true;
+        }
+    }
+    if (any) BusWake();
+    return any;
+}
+
+bool EndpointsUseStdio() {
+    for (StreamState& s : gStreams)
+        if (s.open.load() && s.stdio.load()) return true;
+    return false;
+}

@@ -1,0 +1,75 @@
+// A COM port's line over descriptors: bytes in and out through two queues,
+// the telnet and character set filters on the way, input paced at the
+// programmed speed (and output too when asked), carrier while the peer is
+// there. The socket, descriptor, stdio and device kinds are built on it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/host/byte_queue.h"
+#include "platform/host/charset_filter.h"
+#include "platform/host/endpoint.h"
+#include "platform/host/telnet_filter.h"
+
+// A port not programmed yet is paced as at the fastest speed a PC port takes.
+constexpr std::int32_t kStreamDefaultBps = 115200;
+// Bits on the line per character: start, 8 data, stop.
+constexpr int kStreamBitsPerChar = 10;
+// How far pacing may fall behind the clock and catch up in a burst; covers
+// the millisecond grain of the bus thread's waits.
+constexpr std::int64_t kStreamPaceSlackNs = 2'000'000;
+
+struct StreamState {
+    int readFd = -1;
+    int writeFd = -1;
+    bool ownsFds = false;      // close them at the end
+    bool sockets = false;      // written with send(), so a closed peer raises no SIGPIPE
+    int savedFlags[2] = {-1, -1};  // the descriptors' file flags as found
+    EndpointOptions options;
+    TelnetFilter telnet;
+    Utf8Decoder utf8;
+    ByteQueue in;              // decoded, for the UART
+    ByteQueue out;             // encoded, for the descriptor
+    bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
+    bool wantSend = false;     // as the last pollSet was asked
+    std::int64_t charNs = 0;   // one character's time on the line
+    std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
+    std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
+    std::atomic<bool> open{false};
+    std::atomic<bool> hangUpOnSignal{false};  // SIGHUP drops the carrier (stdio, fd)
+    std::atomic<bool> hungUp{false};
+    std::atomic<bool> stdio{false};
+};
+
+// The stream record of the endpoint's port, reset.
+StreamState& StreamClaim(Endpoint& e);
+StreamState& StreamOf(Endpoint& e);
+
+// Makes the descriptors non-blocking (their flags put back at the end),
+// starts telnet when the options ask, and attaches 'ops' and the record to
+// 'e'. Answers false, after its line on stderr, when telnet cannot start.
+bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops);
+
+// True while the peer is there and no hang-up was signalled.
+bool StreamCarrier(const StreamState& s);
+// The modem lines of a line without modem lines: CTS and DSR always, DCD
+// while the carrier lasts.
+std::uint8_t StreamLines(Endpoint& e);
+
+// The operations every stream kind shares.
+int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max);
+int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count);
+void StreamControl(Endpoint& e, std::uint8_t mcr);
+void StreamSpeed(Endpoint& e, std::int32_t bitsPerSecond);
+int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend);
+void StreamReady(Endpoint& e, const pollfd* fds, int count);
+int StreamTimeoutMs(Endpoint& e);
+void StreamRestore(Endpoint& e);
+void StreamClose(Endpoint& e);
+
+// The table of a plain stream (sockets, pipes).
+extern const EndpointOps kStreamOps;
+
+// Writes queued output now, as far as the descriptor takes it.
+void StreamFlush(StreamState& s);
