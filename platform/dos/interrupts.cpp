@@ -6,6 +6,7 @@
 #include "platform/ports.h"
 
 #include "platform/dos/dos_call.h"
+#include "platform/dos/dos_platform.h"
 
 // The entries of start.S, one per slot, and the routine each one calls.
 constexpr int kIrqSlots = 8;
@@ -43,6 +44,10 @@ void PointVector(std::uint8_t number, std::uint16_t segment, std::uint16_t offse
 }
 
 }  // namespace
+
+void DosPointVector(std::uint8_t number, void (*entry)()) {
+    PointVector(number, DosSegment(), static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)));
+}
 
 std::uint8_t PortIn(std::uint16_t address) {
     std::uint8_t value;

@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv);
 
+extern "C" void DosBreakIgnored();
+extern "C" void DosCriticalFails();
+
 std::uint32_t DosStackTop;
 
 namespace {
@@ -15,6 +18,8 @@ namespace {
 constexpr std::uint16_t kTailOffset = 0x80;
 constexpr int kTailMax = 127;
 constexpr int kMaxArgs = 64;
+constexpr std::uint8_t kBreakVector = 0x23;
+constexpr std::uint8_t kCriticalErrorVector = 0x24;
 
 char gTail[kTailMax + 1];
 char* gArgv[kMaxArgs + 1];
@@ -53,6 +58,8 @@ extern "C" [[noreturn]] void DosStart() {
 }
 
 void PlatformStart(int argc, char** argv) {
+    DosPointVector(kBreakVector, DosBreakIgnored);
+    DosPointVector(kCriticalErrorVector, DosCriticalFails);
     gArgc = argc;
     for (int i = 0; i < argc && i < kMaxArgs; ++i) gArgv[i] = argv[i];
     DosHeapStart();

@@ -129,6 +129,21 @@ DosIrqCommon:
     addw    $2, %sp
     iretw
 
+// Ctrl-C and Ctrl-Break (interrupt 23h) are ignored, and a critical error
+// (interrupt 24h) fails the call that met it: either would otherwise end the
+// program past the door's one way out, with the serial port still taken.
+// DOS puts both vectors back itself when the program ends.
+    .section .text.DosBreakIgnored, "ax"
+    .globl DosBreakIgnored
+DosBreakIgnored:
+    iretw
+
+    .section .text.DosCriticalFails, "ax"
+    .globl DosCriticalFails
+DosCriticalFails:
+    movb    $3, %al
+    iretw
+
     .section .rodata.DosIrqEntries, "a"
     .balign 4
     .globl DosIrqEntries

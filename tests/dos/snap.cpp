@@ -2,8 +2,7 @@
 // character and attribute from video memory, then the cursor's column and
 // row (from 1), into FILE.
 #include "platform/dos.h"
-#include "platform/dos/dos_call.h"
-#include "platform/program.h"
+#include "dos/dos_output.h"
 
 namespace {
 
@@ -24,11 +23,9 @@ int main(int argc, char** argv) {
     DosRegs where = DosInterrupt(0x10, 0x0300);
     gImage[kCells * 2] = static_cast<std::uint8_t>(LowByte(where.dx) + 1);
     gImage[kCells * 2 + 1] = static_cast<std::uint8_t>(HighByte(where.dx) + 1);
-    auto name = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(argv[1]));
-    DosRegs created = DosInterrupt(0x21, 0x3C00, 0, 0, name);
-    if ((created.flags & kCarryFlag) != 0) return 1;
-    DosRegs written = DosInterrupt(0x21, 0x4000, created.ax, sizeof gImage,
-                                   static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(gImage)));
-    DosInterrupt(0x21, 0x3E00, created.ax);
-    return (written.flags & kCarryFlag) != 0 || written.ax != sizeof gImage ? 1 : 0;
+    int out = OutputCreate(argv[1]);
+    if (out < 0) return 1;
+    bool written = OutputWrite(out, gImage, sizeof gImage);
+    OutputClose(out);
+    return written ? 0 : 1;
 }

@@ -176,3 +176,18 @@ TEST(DosBuild, TheProgramFitsInSixtyKiB) {
 }
 
 }  // namespace
+
+namespace {
+
+// The platform's verbs on DOSBox's PC, as the PLATFORM program checks them.
+TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
+    std::string drive = MakeDosDrive();
+    ASSERT_TRUE(RunDosBox(drive, {"PLATFORM RESULT.TXT"})) << ReadWholeFile(drive + "/dosbox.log");
+    std::string result = ReadWholeFile(drive + "/RESULT.TXT");
+    EXPECT_EQ(result,
+              "vector-reads-back=1\r\nroutine-entered=1\r\nvector-given-back=1\r\npause-half-a-second=1\r\n"
+              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\n");
+    std::filesystem::remove_all(drive);
+}
+
+}  // namespace
