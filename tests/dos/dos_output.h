@@ -20,9 +20,9 @@ inline bool OutputWrite(int handle, const void* bytes, std::uint16_t count) {
     return (r.flags & kCarryFlag) == 0 && r.ax == count;
 }
 
-inline bool OutputLine(int handle, String line) {
-    TextAppend(line, "\r\n");
-    return OutputWrite(handle, line.chars, line.length);
+// The line, then CR LF: a line may fill a whole text.
+inline bool OutputLine(int handle, const String& line) {
+    return OutputWrite(handle, line.chars, line.length) && OutputWrite(handle, "\r\n", 2);
 }
 
 inline void OutputClose(int handle) { DosInterrupt(0x21, 0x3E00, static_cast<std::uint16_t>(handle)); }

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <map>
+#include <fstream>
 #include <sstream>
 
 #include "config/config_fixture.h"
+#include "platform/files.h"
 #include "support/config_fields.h"
 #include "support/dosbox_harness.h"
 
@@ -74,6 +76,36 @@ TEST_F(DosConfigTest, EveryFixtureLoadsTheSameOnDos) {
         for (int f = 0; f < kConfigFieldCount; ++f) expected += Str(ConfigFieldLine(f)) + "\r\n";
         EXPECT_EQ(ReadWholeFile(drive + "/F" + std::to_string(i) + "/FIELDS.TXT"), expected);
     }
+    std::filesystem::remove_all(drive);
+}
+
+}  // namespace
+
+namespace {
+
+// Line ends of every kind, an empty line, a line past 255 characters, and
+// a Ctrl-Z with bytes after it.
+const std::string kMixedLines = "one\r\ntwo\nthree\rfour\r\r\n\n" + std::string(300, 'x') + "\nlast\x1a" + "after\r\n";
+
+TEST(DosTextFiles, LinesReadAsOnLinux) {
+    std::string drive = MakeDosDrive();
+    {
+        std::ofstream out(drive + "/MIXED.TXT", std::ios::binary);
+        out << kMixedLines;
+    }
+    ASSERT_TRUE(RunDosBox(drive, {"LINES MIXED.TXT OUT.TXT"})) << ReadWholeFile(drive + "/dosbox.log");
+
+    TextFile in;
+    std::string path = drive + "/MIXED.TXT";
+    ASSERT_TRUE(TextFileOpen(in, MakeText(path.c_str())));
+    std::string expected;
+    while (!TextFileEnd(in)) {
+        String line = TextFileReadLine(in);
+        expected += std::string(line.chars, line.length) + "\r\n";
+    }
+    TextFileClose(in);
+    EXPECT_EQ(expected, "one\r\ntwo\r\nthree\r\nfour\r\n\r\n\r\n" + std::string(255, 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(ReadWholeFile(drive + "/OUT.TXT"), expected);
     std::filesystem::remove_all(drive);
 }
 
