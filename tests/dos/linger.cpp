@@ -14,7 +14,7 @@ constexpr int kDrainStepsAtMost = 300;
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
     for (int i = 0; i < kDrainStepsAtMost && (PortIn(kCom1LineStatus) & kTransmitterEmpty) == 0; ++i) Pause(kStepMs);
     Pause(kLingerMs);
     return 0;
