@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::uint16_t kVideoSegment = 0xB800;
+constexpr std::uint16_t kColourVideo = 0xB800;
+constexpr std::uint16_t kMonochromeVideo = 0xB000;
+constexpr std::uint8_t kMonochromeMode = 7;
 constexpr std::uint16_t kBiosVideo = 0x10;
 constexpr std::uint16_t kBiosKeys = 0x16;
 constexpr std::uint8_t kBell = 7;
@@ -27,6 +29,7 @@ struct ConsoleState {
     std::uint8_t fore, back;
     bool blink;
     std::uint8_t pendingScan;      // scan code still to be read, 0 when none
+    std::uint16_t video;           // segment of the text screen
 };
 
 ConsoleState gScreen;
@@ -43,7 +46,7 @@ std::uint16_t Blank() { return static_cast<std::uint16_t>(' ' | (Attr() << 8)); 
 
 void BlankRow(int row, int left, int right) {
     if (right < left) return;
-    FarFillWords(kVideoSegment, CellOffset(left, row), Blank(), static_cast<std::uint16_t>(right - left + 1));
+    FarFillWords(gScreen.video, CellOffset(left, row), Blank(), static_cast<std::uint16_t>(right - left + 1));
 }
 
 void ShowCursor() {
@@ -58,12 +61,12 @@ void LineFeed() {
     }
     auto width = static_cast<std::uint16_t>(gScreen.right - gScreen.left + 1);
     for (int r = gScreen.top; r < gScreen.bottom; ++r)
-        FarCopyWords(kVideoSegment, CellOffset(gScreen.left, r), CellOffset(gScreen.left, r + 1), width);
+        FarCopyWords(gScreen.video, CellOffset(gScreen.left, r), CellOffset(gScreen.left, r + 1), width);
     BlankRow(gScreen.bottom, gScreen.left, gScreen.right);
 }
 
 void PutGlyph(std::uint8_t ch) {
-    FarWriteWord(kVideoSegment, CellOffset(gScreen.column, gScreen.row), static_cast<std::uint16_t>(ch | (Attr() << 8)));
+    FarWriteWord(gScreen.video, CellOffset(gScreen.column, gScreen.row), static_cast<std::uint16_t>(ch | (Attr() << 8)));
     if (++gScreen.column > gScreen.right) {
         gScreen.column = gScreen.left;
         LineFeed();
@@ -73,7 +76,8 @@ void PutGlyph(std::uint8_t ch) {
 }  // namespace
 
 void DosConsoleStart() {
-    gScreen = ConsoleState{1, 1, kScreenColumns, kScreenRows, 1, 1, 7, 0, false, 0};
+    gScreen = ConsoleState{1, 1, kScreenColumns, kScreenRows, 1, 1, 7, 0, false, 0, kColourVideo};
+    if (LowByte(DosInterrupt(kBiosVideo, 0x0F00).ax) == kMonochromeMode) gScreen.video = kMonochromeVideo;
     // The door starts where DOS left the cursor, on the screen DOS left.
     DosRegs where = DosInterrupt(kBiosVideo, 0x0300);
     int row = HighByte(where.dx) + 1, column = LowByte(where.dx) + 1;
