@@ -41,7 +41,7 @@ test: build asan-build tsan-build
 	@echo "== test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@echo "== serial tests under ThreadSanitizer"
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L serial
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) -L serial
 
 # libFuzzer targets, built with clang: make fuzz, then build-fuzz/fuzz/<name>.
 fuzz:

@@ -2,11 +2,69 @@
 // ports, one interrupt routine for all of them, a ring buffer each way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/text.h"
+#include "platform/ports.h"
 
 constexpr int UartPortCount = 4;
+constexpr int UartIrqLines = 16;
+
+struct UartPortEntry {
+    std::uint16_t Base;
+    std::uint8_t Irq;  // the comm layer may replace it before installing
+};
+extern UartPortEntry UartPortTable[UartPortCount];
+
+// UartStatus bits.
+constexpr std::uint8_t InEmpty = 0x01;
+constexpr std::uint8_t InFull = 0x02;
+constexpr std::uint8_t OutEmpty = 0x04;
+constexpr std::uint8_t OutFull = 0x08;
+constexpr std::uint8_t InOverflow = 0x10;
+constexpr std::uint8_t OutOverflow = 0x20;
+constexpr std::uint8_t CtsHold = 0x40;
+constexpr std::uint8_t XoffHold = 0x80;
+// UartFlow bits.
+constexpr std::uint8_t FlowRts = 0x01;
+constexpr std::uint8_t FlowCts = 0x02;
+constexpr std::uint8_t FlowXonXoff = 0x04;
+
+// One port's state, shared between the main line and the interrupt
+// routine. The rule beside each field says who may touch it when; "with
+// interrupts off" means between DisableInterrupts and EnableInterrupts, or
+// inside the routine, which runs with them off. Atomic fields are also read
+// with interrupts on (the waits poll them); plain ones never are.
+struct UartPortState {
+    std::atomic<bool> Installed{false};       // written with interrupts off; read anywhere
+    std::uint8_t* InBuffer = nullptr;         // set at install; bytes: routine stores, main takes, both with interrupts off
+    std::uint8_t* OutBuffer = nullptr;        // set at install; bytes: main stores, routine takes, both with interrupts off
+    std::atomic<std::uint16_t> InSize{0};     // written at install with interrupts off; read anywhere
+    std::atomic<std::uint16_t> OutSize{0};    // as InSize
+    std::atomic<std::uint16_t> InWrite{0};    // routine, with interrupts off; read anywhere (levels)
+    std::atomic<std::uint16_t> InRead{0};     // main, with interrupts off; read anywhere
+    std::atomic<std::uint16_t> OutWrite{0};   // main, with interrupts off; read anywhere
+    std::atomic<std::uint16_t> OutRead{0};    // routine, with interrupts off; read anywhere (wait progress)
+    std::uint16_t LowWater = 0xFFFF;          // written at install; read with interrupts off
+    std::uint16_t HighWater = 0xFFFF;         // as LowWater
+    std::uint8_t XonChar = 0x11;              // as LowWater
+    std::uint8_t XoffChar = 0x13;             // as LowWater
+    std::atomic<std::uint8_t> UartStatus{InEmpty | OutEmpty};  // changed only with interrupts off; polled anywhere
+    std::atomic<std::uint8_t> UartFlow{0};    // set by the main line before traffic; read by the routine
+    bool OnSlave = false;                     // written at install with interrupts off
+    bool UseFifo = false;                     // set before install; then written at install only
+    std::uint8_t FoundIer = 0;                // written at install; read at release
+    std::uint8_t FoundMcr = 0;                // as FoundIer
+};
+extern UartPortState UartPorts[UartPortCount];
+
+// Per IRQ line, the routine found in its vector when the driver took it;
+// nullptr while the driver has not. Main line only.
+extern InterruptRoutine SavedVector[UartIrqLines];
+
+// How long a wait goes on without progress while the carrier is present.
+constexpr int UartWaitLimitHundredths = 3000;
 
 // Start-up: every port's table reset, nothing installed.
 void UartStartup();

@@ -7,6 +7,7 @@
 #include "config/command_line_record.h"
 #include "config/drop_definitions.h"
 #include "door/door_state.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -15,6 +16,11 @@ namespace {
 DropLineEntry* gDropHead = nullptr;
 DropLineEntry* gDropTail = nullptr;
 int gDropCount = 0;
+// The line last looked up, so that lookups in rising order walk the store
+// once instead of from its start each time.
+const DropLineEntry* gCursor = nullptr;
+int gCursorLine = 0;
+bool gCutShort = false;
 
 constexpr const char* kYesWords[] = {"YES", "Y", "TRUE", "T", "ON", "GR"};
 constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
@@ -55,22 +61,41 @@ void DropReset() {
     gDropHead = nullptr;
     gDropTail = nullptr;
     gDropCount = 0;
+    gCursor = nullptr;
+    gCursorLine = 0;
+    gCutShort = false;
 }
 
-void DropLoad(const String& path) {
-    if (gDropHead != nullptr) return;
+bool DropLoad(const String& path) {
+    if (gDropHead != nullptr) return true;
     TextFile file;
-    if (!TextFileOpen(file, path)) return;
+    if (!TextFileOpen(file, path)) return true;
+    bool whole = true;
     while (!TextFileEnd(file) && gDropCount < kDropLinesMax)
-        if (!AppendLine(TextFileReadLine(file))) break;  // the door goes on with what fit
+        if (!AppendLine(TextFileReadLine(file))) {
+            whole = false;  // the door goes on with what fit
+            break;
+        }
     TextFileClose(file);
+    gCutShort = !whole;
+    return whole;
 }
+
+bool DropCutShort() { return gCutShort; }
 
 String DropLine(std::int16_t n) {
     if (n <= 0) return String();
     const DropLineEntry* e = gDropHead;
-    for (int i = 1; i < n && e != nullptr; ++i) e = e->next;
-    return e != nullptr ? MakeText(LineChars(e), e->length) : String();
+    int line = 1;
+    if (gCursor != nullptr && gCursorLine <= n) {
+        e = gCursor;
+        line = gCursorLine;
+    }
+    for (; line < n && e != nullptr; ++line) e = e->next;
+    if (e == nullptr) return String();
+    gCursor = e;
+    gCursorLine = n;
+    return MakeText(LineChars(e), e->length);
 }
 
 std::int32_t DropLineInt(std::int16_t n) {
@@ -118,7 +143,8 @@ void LoadDropFile() {
     if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
     DefLoad(MakeText("DROP.INI"));
     String path = TextJoin(DoorState.DropFile, DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS"));
-    DropLoad(path);
+    // Without a word the caller would silently become a local logon.
+    if (!DropLoad(path)) ConsoleWriteLine(kDropCutShortNotice);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
     // The numbers themselves are compared: 65537 and 1 name the same line but

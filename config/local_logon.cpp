@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "config/command_line_record.h"
+#include "config/drop_file.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 
@@ -42,6 +43,11 @@ void LocalLogon() {
     ConsoleWriteLine(middle);
     ConsoleWriteLine(BoxEdge(kBottomLeft, kBottomRight));
     ConsoleWriteLine("");
+    // The clear above took the notice; this logon is its consequence.
+    if (DropCutShort()) {
+        ConsoleWriteLine(kDropCutShortNotice);
+        ConsoleWriteLine("");
+    }
 
     String prompt = MakeText("Please enter your name below (or leave blank for ");
     TextAppend(prompt, DoorState.SysopFirst);

@@ -1,5 +1,7 @@
 #include "door/exits.h"
 
+#include "comm/uart_driver.h"
+
 #include "base/colors.h"
 #include "base/helpers.h"
 #include "config/drop_definitions.h"
@@ -89,7 +91,8 @@ void ShowCommandHelp() {
 }
 
 void DoorEnd() {
-    // The serial port goes back first (UartRelease: vector, controller mask
-    // and IER as found) once the door opens one; nothing else comes here.
+    // The serial port goes back first: no interrupt of the caller's port may
+    // reach a door that has ended.
+    UartRelease();
     ProgramExit();
 }

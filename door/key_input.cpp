@@ -1,5 +1,7 @@
 #include "door/key_input.h"
 
+#include <limits>
+
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/exits.h"
@@ -11,6 +13,18 @@ namespace {
 
 // Whole door-clock minutes a wait may lose before the idle limit.
 constexpr std::int32_t kIdleMinutes = 3;
+// Minutes F7 gives and F8 takes.
+constexpr std::int32_t kTimeStepMinutes = 5;
+
+// The adjustment stops at the ends of its field: a held F7 must not wrap
+// round to a negative time and end the door.
+void AdjustTime(std::int32_t minutes) {
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int16_t>::min();
+    constexpr std::int32_t kHighest = std::numeric_limits<std::int16_t>::max();
+    std::int32_t adjusted = DoorState.TimeAdjust + minutes;
+    adjusted = adjusted < kLowest ? kLowest : adjusted > kHighest ? kHighest : adjusted;
+    DoorState.TimeAdjust = static_cast<std::int16_t>(adjusted);
+}
 
 void SysopKey(std::uint8_t scan) {
     switch (scan) {
@@ -18,10 +32,10 @@ void SysopKey(std::uint8_t scan) {
             DoorState.StatusMode = DoorState.StatusMode + 1 > 1 ? 0 : DoorState.StatusMode + 1;
             break;
         case kF7:
-            DoorState.TimeAdjust = static_cast<std::int16_t>(DoorState.TimeAdjust + 5);
+            AdjustTime(kTimeStepMinutes);
             break;
         case kF8:
-            DoorState.TimeAdjust = static_cast<std::int16_t>(DoorState.TimeAdjust - 5);
+            AdjustTime(-kTimeStepMinutes);
             break;
         case kF10:
             SysopEject();

@@ -1,6 +1,7 @@
 #include "door/startup.h"
 
 #include "base/colors.h"
+#include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
@@ -23,6 +24,7 @@ void DoorStartSequence() {
     TextAssign(DoorState.Port, "$0000");
     DoorState.CurrentFore = kLightGray;
     DoorState.CurrentBack = kBlack;
+    UartStartup();
     DoorStartup();
 }
 

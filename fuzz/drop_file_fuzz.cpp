@@ -9,6 +9,7 @@
 #include "config/drop_file.h"
 #include "door/door_state.h"
 #include "fuzz_files.h"
+#include "platform/host/console_host.h"
 #include "platform/host/heap.h"
 #include "platform/memory.h"
 
@@ -30,6 +31,7 @@ constexpr const char* kTypes[] = {"DOORSYS", "DORINFO", "DOOR32", "SFDOORS"};
 // The loader reads DROP.INI from the current directory, so the run moves into
 // the scratch directory: give libFuzzer absolute paths.
 bool Prepared() {
+    ConsoleModelReset();  // the door's console is up before the drop file is read
     fuzz::WriteScratch("DROP.INI", reinterpret_cast<const std::uint8_t*>(kDefinitions), sizeof kDefinitions - 1);
     return chdir(fuzz::ScratchDir().c_str()) == 0;
 }

@@ -12,14 +12,24 @@
 
 namespace fuzz {
 
-// The run's scratch directory, made at the first call.
+// The run's scratch directory, made at the first call and removed with
+// everything in it when the program ends.
 inline const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "doorkit-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        return made != nullptr ? std::string(made) : std::filesystem::temp_directory_path().string();
-    }();
-    return dir;
+    struct Scratch {
+        std::string dir;
+        bool made = false;
+        Scratch() {
+            std::string pattern = (std::filesystem::temp_directory_path() / "doorkit-fuzz-XXXXXX").string();
+            made = mkdtemp(pattern.data()) != nullptr;
+            dir = made ? pattern : std::filesystem::temp_directory_path().string();
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            if (made) std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.dir;
 }
 
 // Writes the bytes to 'name' in the scratch directory and returns its path.

@@ -22,7 +22,9 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup: these packages are missing: ${missing[*]}" >&2
-  echo "setup: install them with: sudo apt-get install ${missing[*]}" >&2
+  # A minimal Debian has no sudo: say it both ways.
+  echo "setup: install them as root with: apt-get install ${missing[*]}" >&2
+  echo "setup: or, where sudo is set up: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 

@@ -1,15 +1,15 @@
 // ansi-render: feeds a file through the local ANSI emulator on the headless
 // console and prints the 80x25 screen it leaves, for door authors and sysops
 // checking their ANSI screens.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/host/console_host.h"
@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: ansi-render [--attributes] [--chunk N] [--show] FILE  (N from 1 to 255)";
 constexpr char kCtrlZ = 0x1A;  // ends the picture; a SAUCE record may follow
+constexpr std::size_t kReadBytes = 64 * 1024;
 
 struct Options {
     bool attributes = false;
@@ -85,26 +86,43 @@ std::string Dump(bool attributes) {
 
 int main(int argc, char** argv) {
     Options o = ParseOptions(argc, argv);
-    std::ifstream in(o.file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "ansi-render: cannot open %s\n", o.file);
+    // Only a regular file: a directory or a device such as /dev/zero is no
+    // picture, and a FIFO without a writer would block the open.
+    int fd = open(o.file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "ansi-render: cannot open %s as a file\n", o.file);
         return 1;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == kCtrlZ) {
-            bytes.resize(i);
-            break;
-        }
 
     bool onTerminal = o.show && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     setenv("DOORKIT_CONSOLE", onTerminal ? "terminal" : "headless", 1);
     ConsoleHostStart();
     AnsiReset();
-    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(o.chunk)) {
-        std::size_t n = bytes.size() - at < static_cast<std::size_t>(o.chunk) ? bytes.size() - at : o.chunk;
-        LocalAnsiWrite(MakeText(bytes.data() + at, static_cast<int>(n)));
+    // Read as a stream and handed on in pieces of the chunk size, so that a
+    // file of any length takes no more memory than one read.
+    char block[kReadBytes];
+    char piece[kTextMax];
+    int pending = 0;
+    bool ended = false;
+    while (!ended) {
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (block[i] == kCtrlZ) {
+                ended = true;
+                break;
+            }
+            piece[pending++] = block[i];
+            if (pending == o.chunk) {
+                LocalAnsiWrite(MakeText(piece, pending));
+                pending = 0;
+            }
+        }
     }
+    if (pending > 0) LocalAnsiWrite(MakeText(piece, pending));
+    close(fd);
 
     if (ConsoleHostIsTerminal()) {
         // Shown on the terminal until a key is pressed; nothing is printed.

@@ -17,20 +17,36 @@ const char* After(const char* value, const char* prefix) {
     return std::strncmp(value, prefix, n) == 0 ? value + n : nullptr;
 }
 
+// No address, descriptor or device name holds a control byte; refusing them
+// here keeps every later warning that repeats the value free of them too.
+bool HasControlByte(const char* value) {
+    for (const char* p = value; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
+    return false;
+}
+
 bool OpenByValue(Endpoint& e, const char* value) {
-    if (std::strcmp(value, "none") == 0) return true;
-    if (std::strcmp(value, "stdio") == 0) return EndpointOpenStdio(e);
-    if (const char* rest = After(value, "listen:")) return EndpointOpenListen(e, rest);
-    if (const char* rest = After(value, "connect:")) return EndpointOpenConnect(e, rest);
-    if (const char* rest = After(value, "fd:")) {
+    if (HasControlByte(value)) {
+        // Falls through to the warning below.
+    } else if (std::strcmp(value, "none") == 0) {
+        return true;
+    } else if (std::strcmp(value, "stdio") == 0) {
+        return EndpointOpenStdio(e);
+    } else if (const char* rest = After(value, "listen:")) {
+        return EndpointOpenListen(e, rest);
+    } else if (const char* rest = After(value, "connect:")) {
+        return EndpointOpenConnect(e, rest);
+    } else if (const char* rest = After(value, "fd:")) {
         char* end = nullptr;
         long fd = std::strtol(rest, &end, 10);
-        if (end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
+        bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
+        if (digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
     } else if (value[0] == '/') {
         return EndpointOpenDevice(e, value);
     }
     std::fprintf(stderr, "doorkit: DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
-                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port, value);
+                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port,
+                 SettingShown(value).c_str());
     return false;
 }
 

@@ -29,6 +29,12 @@ bool gActivity = false;
 int gQuietReleases = 0;
 HostIdleStats gStats;
 std::atomic<int> gEventFd{-1};
+// Set from the first wake until the wait reads the event empty, so a
+// stream of received bytes costs one write, not one per byte.
+std::atomic<bool> gWakePending{false};
+// Set by every wake, taken by the next release: while bytes move on the
+// serial line the door is busy and its releases do not sleep.
+std::atomic<bool> gWoken{false};
 
 // Real milliseconds until the door clock's next whole second.
 int MsToNextClockSecond() {
@@ -38,10 +44,13 @@ int MsToNextClockSecond() {
     return ms < 1 ? 1 : static_cast<int>(ms + 0.999);
 }
 
+// Emptied before the flag drops: a wake that still found the flag set came
+// before this, and the woken door looks again anyway.
 void DrainEvent(int fd) {
     std::uint64_t count = 0;
     ssize_t n = read(fd, &count, sizeof count);
     (void)n;
+    gWakePending.store(false);
 }
 
 }  // namespace
@@ -55,7 +64,8 @@ void HostNoteActivity() { gActivity = true; }
 void HostIdleRelease() {
     ++gStats.releases;
     ConsoleHostFlush();
-    if (gActivity) {
+    bool woken = gWoken.exchange(false);
+    if (gActivity || woken) {
         gActivity = false;
         gQuietReleases = 0;
         return;
@@ -83,8 +93,9 @@ HostIdleStats HostIdleCounts() { return gStats; }
 int HostIdleEventFd() { return gEventFd.load(); }
 
 void HostIdleWake() {
+    gWoken.store(true);
     int fd = gEventFd.load();
-    if (fd < 0) return;
+    if (fd < 0 || gWakePending.exchange(true)) return;
     std::uint64_t one = 1;
     ssize_t n = write(fd, &one, sizeof one);
     (void)n;

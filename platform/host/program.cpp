@@ -20,6 +20,7 @@
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
+#include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
 
 namespace {
@@ -162,6 +163,7 @@ void PlatformStart(int argc, char** argv) {
     DosServicesStart();
     CatchSignals();
     EndpointsStart();
+    BusStart();
     ConsoleHostStart();
 }
 
@@ -173,6 +175,7 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
+    BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
     std::fflush(stdout);

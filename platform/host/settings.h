@@ -1,12 +1,19 @@
 // The platform's settings: environment variables named DOORKIT_*.
 #pragma once
 
+#include <string>
+
 // Warns on stderr, one line each, about DOORKIT_* names that are no setting.
 // Each setting warns about an unusable value when it is read; all are read
 // at platform start, before the screen opens.
 void SettingsCheck();
 
-// The value of DOORKIT_<name> as it stands; nullptr when unset or empty.
+// Every value is read the same way: surrounding blanks are ignored, numbers
+// are decimal only, and a value that is set but empty warns like any other
+// unusable value.
+
+// The value of DOORKIT_<name> without surrounding blanks; nullptr when unset
+// or empty.
 const char* SettingText(const char* name);
 // The value of DOORKIT_<name> when it is one of 'choices' (a null-ended
 // list), else 'fallback'.
@@ -15,3 +22,5 @@ const char* SettingChoice(const char* name, const char* const* choices, const ch
 long SettingNumber(const char* name, long low, long high, long fallback);
 // DOORKIT_<name> as a positive real number up to 'high', else 'fallback'.
 double SettingRate(const char* name, double high, double fallback);
+// 'text' as a warning may show it: control bytes in caret form (ESC is ^[).
+std::string SettingShown(const char* text);

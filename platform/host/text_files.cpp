@@ -4,7 +4,10 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,15 +24,21 @@ struct OpenFile {
 
 OpenFile gFiles[kMaxOpenFiles];
 
+// Only a regular file is a text file: a device such as /dev/zero never
+// ends and a FIFO without a writer would block the open, so the name is
+// opened without blocking and checked before anything is read.
 std::FILE* OpenRegular(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return nullptr;
-    // A directory opens on Linux but is no text file.
-    if (std::fgetc(f) == EOF && std::ferror(f)) {
-        std::fclose(f);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return nullptr;
     }
-    std::rewind(f);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) close(fd);
     return f;
 }
 

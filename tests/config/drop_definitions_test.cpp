@@ -111,6 +111,23 @@ TEST_F(DropDefinitionsTest, FreeGivesEveryBlockBack) {
     EXPECT_EQ(GetInt("S", "A"), 99);
 }
 
+TEST_F(DropDefinitionsTest, AHugeFileLoadsAndFreesInOnePass) {
+    // 400,000 definitions in a 32 MiB heap: a store whose every append or free
+    // walked what it already held would need minutes for this.
+    constexpr int kLines = 400000;
+    std::string file = "[BIG]\n";
+    file.reserve(kLines * 24);
+    for (int i = 0; i < kLines; ++i) file += "K" + std::to_string(i % 1000) + "=" + std::to_string(i) + "\n";
+    WriteFile("DROP.INI", file);
+    HeapReset(32 * 1024 * 1024);
+    std::size_t before = HeapMaxAvail();
+    EXPECT_EQ(DefLoad(MakeText("DROP.INI")), kDefLoaded);
+    EXPECT_EQ(GetInt("BIG", "K0"), kLines - 1000);  // the last line for a key wins
+    EXPECT_EQ(GetInt("BIG", "K999"), kLines - 1);
+    DefFree();
+    EXPECT_EQ(HeapMaxAvail(), before);
+}
+
 TEST_F(DropDefinitionsTest, NeedRoundsEachTextToParagraphs) {
     EXPECT_EQ(DefEntryNeed(0, 0), 16u + 16u + 32u);
     EXPECT_EQ(DefEntryNeed(14, 15), 16u + 32u + 32u);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "config/command_line.h"
 #include "config/config_fixture.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "config/local_logon.h"
 #include "door/door_state.h"
 #include "platform/memory.h"
 
@@ -314,6 +316,35 @@ TEST_F(DropFileTest, ForcedModeHoldsOnlyWhenTheDoorRunsLocal) {
     DoorState.LocalMode = true;
     LoadDropFile();
     EXPECT_EQ(DoorState.GraphicsMode, kRipGraphics);
+}
+
+TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
+    // Definitions that fill the heap leave the drop file no room: the door
+    // goes on, but not silently.
+    auto NoticeShown = [] {
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row)
+            shown = shown || TrimRight(ScreenRow(row)) == "Not enough memory to read the whole drop file";
+        return shown;
+    };
+    for (bool crowded : {false, true}) {
+        Fresh();
+        CopySource("examples/DROP.INI");
+        if (crowded) {
+            std::string extra = "\n[PADDING]\n";
+            for (int i = 0; i < 12000; ++i) extra += "Key" + std::to_string(i) + "=Value\n";
+            std::ofstream("DROP.INI", std::ios::app) << extra;
+        }
+        CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
+        TextAssign(DoorState.BBSType, "DOORSYS");
+        DoorState.Node = 1;
+        LoadDropFile();
+        EXPECT_EQ(NoticeShown(), crowded);
+        // The local logon that follows clears the screen, and says it again.
+        ConsoleKeyPush(13);
+        LocalLogon();
+        EXPECT_EQ(NoticeShown(), crowded);
+    }
 }
 
 TEST_F(DropFileTest, TooLargeForTheHeapKeepsTheLinesThatFit) {

@@ -72,6 +72,25 @@ TEST_F(Input, EveryWaitTakesAFreshStartAfterASysopKey) {
         ::testing::ExitedWithCode(3), ::testing::HasSubstr("key 107\n"));
 }
 
+TEST_F(Input, TimeAdjustmentStopsAtTheEndsOfItsField) {
+    // F7 held at the top keeps the caller on; F8 held at the bottom must not
+    // wrap round into hours of extra time.
+    DoorState.TimeAdjust = 32765;
+    PressExtended(0x41);
+    PressExtended(0x41);
+    TypeKeys("k");
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_EQ(DoorState.TimeAdjust, 32767);
+    EXPECT_EXIT(
+        {
+            DoorState.TimeAdjust = -32766;
+            PressExtended(0x42);
+            TypeKeys("k");
+            ReportKeyAndEnd(GetKey());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Input, OtherExtendedKeysOnlyRedrawTheStatusLine) {
     // F2 and F3 have no chat in this door yet.
     for (int scan : {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x43, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x52, 0x53}) {

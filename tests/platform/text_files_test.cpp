@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -49,13 +51,18 @@ TEST(TextFile, LineEndsAndCuts) {
     }
 }
 
-TEST(TextFile, MissingFileOrDirectoryDoesNotOpen) {
+TEST(TextFile, OnlyARegularFileOpens) {
     ScopedScratchDir dir;
     WriteFileBytes("sub/x.txt", "x");
+    WriteFileBytes("real.txt", "real\n");
+    // Files that never end or block the open: each must fail at once.
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.lnk"), 0);
+    ASSERT_EQ(symlink("real.txt", "real.lnk"), 0);
     TextFile f;
-    EXPECT_FALSE(TextFileOpen(f, MakeText("absent.txt")));
-    EXPECT_FALSE(TextFileOpen(f, MakeText("sub")));
-    EXPECT_FALSE(TextFileOpen(f, MakeText("")));
+    for (const char* name : {"absent.txt", "sub", "", "/dev/zero", "\\dev\\ZERO", "zero.lnk", "ZERO.LNK", "fifo", "FIFO"})
+        EXPECT_FALSE(TextFileOpen(f, MakeText(name))) << name;
+    EXPECT_EQ(ReadAll("REAL.LNK"), std::vector<std::string>{"real"});
     EXPECT_TRUE(TextFileEnd(f));
     EXPECT_EQ(TextFileReadLine(f).length, 0);
 }

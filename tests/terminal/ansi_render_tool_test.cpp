@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -19,7 +21,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& args) {
     ToolRun r{"", -1};
-    FILE* p = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
+    // A run that never ends counts as a failure, not as a hung suite.
+    FILE* p = popen(("timeout 20 " + kTool + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
     if (p == nullptr) return r;
     char buf[4096];
     std::size_t n;
@@ -109,6 +112,18 @@ TEST(AnsiRenderTool, BadUsageAndMissingFile) {
     ToolRun missing = RunTool(kFixtures + "no-such-file.ans");
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
+}
+
+TEST(AnsiRenderTool, WhatIsNoRegularFileIsRefused) {
+    // A directory, a device that never ends, a FIFO without a writer.
+    std::string fifo = testing::TempDir() + "ansi-render-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {kFixtures, std::string("/dev/zero"), fifo}) {
+        ToolRun r = RunTool(name);
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_EQ(r.out, "") << name;
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace

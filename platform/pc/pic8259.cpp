@@ -1,0 +1,133 @@
+// Two 8259As in the AT arrangement: edge-triggered inputs, fixed
+// priorities (0, 1, then 8-15 through line 2, then 3-7), non-specific and
+// specific end of interrupt, OCW3 to read IRR or ISR at the command port.
+#include "platform/pc/pic8259.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int kCascadeLine = 2;
+constexpr std::uint8_t kMasterVectorBase = 0x08;
+constexpr std::uint8_t kSlaveVectorBase = 0x70;
+
+struct Pic {
+    PicRegisters r;
+    bool readIsr = false;            // OCW3 chose ISR for command-port reads
+    std::uint32_t sources[8] = {};   // who drives each input high
+};
+
+Pic gMaster;
+Pic gSlave;
+// PicPending as of the last change, for a look without the PC lock.
+std::atomic<bool> gPendingHint{false};
+
+void Reset(Pic& p, std::uint8_t mask) {
+    p = Pic();
+    p.r.imr = mask;
+}
+
+// The lowest line (highest priority) that may be acknowledged, or -1: its
+// request bit set, unmasked, and no line of equal or higher priority in
+// service. 'extra' adds a request not latched in IRR (the cascade).
+int Deliverable(const Pic& p, std::uint8_t extra) {
+    std::uint8_t want = static_cast<std::uint8_t>((p.r.irr | extra) & ~p.r.imr);
+    for (int line = 0; line < 8; ++line) {
+        std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+        if (p.r.isr & bit) return -1;
+        if (want & bit) return line;
+    }
+    return -1;
+}
+
+std::uint8_t SlaveRequest() {
+    return Deliverable(gSlave, 0) >= 0 ? static_cast<std::uint8_t>(1u << kCascadeLine) : 0;
+}
+
+void Changed() { gPendingHint.store(Deliverable(gMaster, SlaveRequest()) >= 0); }
+
+void Command(Pic& p, std::uint8_t value) {
+    if (value == 0x20) {  // non-specific EOI: the highest-priority bit in service
+        for (int line = 0; line < 8; ++line)
+            if (p.r.isr & (1u << line)) {
+                p.r.isr = static_cast<std::uint8_t>(p.r.isr & ~(1u << line));
+                break;
+            }
+    } else if ((value & 0xF8) == 0x60) {  // specific EOI
+        p.r.isr = static_cast<std::uint8_t>(p.r.isr & ~(1u << (value & 7)));
+    } else if (value == 0x0A) {
+        p.readIsr = false;
+    } else if (value == 0x0B) {
+        p.readIsr = true;
+    }
+    // Initialisation words are accepted and change nothing: the wiring is fixed.
+}
+
+}  // namespace
+
+void PicReset() {
+    Reset(gMaster, kMasterMaskAtStart);
+    Reset(gSlave, kSlaveMaskAtStart);
+    Changed();
+}
+
+void PicDrive(int irq, int source, bool level) {
+    if (irq < 0 || irq >= kIrqLines || source < 0 || source > 31) return;
+    Pic& p = irq < 8 ? gMaster : gSlave;
+    int line = irq & 7;
+    std::uint32_t before = p.sources[line];
+    std::uint32_t bit = 1u << source;
+    p.sources[line] = level ? before | bit : before & ~bit;
+    if (before == 0 && p.sources[line] != 0) {
+        p.r.irr = static_cast<std::uint8_t>(p.r.irr | (1u << line));
+        Changed();
+    }
+}
+
+std::uint8_t PicRead(std::uint16_t port) {
+    switch (port) {
+        case 0x20: return gMaster.readIsr ? gMaster.r.isr : gMaster.r.irr;
+        case 0x21: return gMaster.r.imr;
+        case 0xA0: return gSlave.readIsr ? gSlave.r.isr : gSlave.r.irr;
+        case 0xA1: return gSlave.r.imr;
+        default: return 0xFF;
+    }
+}
+
+void PicWrite(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+        case 0x20: Command(gMaster, value); break;
+        case 0x21: gMaster.r.imr = value; break;
+        case 0xA0: Command(gSlave, value); break;
+        case 0xA1: gSlave.r.imr = value; break;
+        default: break;
+    }
+    Changed();
+}
+
+bool PicPending() { return Deliverable(gMaster, SlaveRequest()) >= 0; }
+
+int PicAcknowledge() {
+    int line = Deliverable(gMaster, SlaveRequest());
+    if (line < 0) return -1;
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+    gMaster.r.isr = static_cast<std::uint8_t>(gMaster.r.isr | bit);
+    if (line == kCascadeLine) {
+        int slaveLine = Deliverable(gSlave, 0);
+        if (slaveLine >= 0) {
+            std::uint8_t slaveBit = static_cast<std::uint8_t>(1u << slaveLine);
+            gSlave.r.irr = static_cast<std::uint8_t>(gSlave.r.irr & ~slaveBit);
+            gSlave.r.isr = static_cast<std::uint8_t>(gSlave.r.isr | slaveBit);
+            Changed();
+            return kSlaveVectorBase + slaveLine;
+        }
+    }
+    gMaster.r.irr = static_cast<std::uint8_t>(gMaster.r.irr & ~bit);
+    Changed();
+    return kMasterVectorBase + line;
+}
+
+bool PicPendingHint() { return gPendingHint.load(); }
+
+PicRegisters PicMaster() { return gMaster.r; }
+PicRegisters PicSlave() { return gSlave.r; }

@@ -1,0 +1,245 @@
+// An 8250-family UART as drivers see it: registers, interrupt sources and
+// their clearing rules, the transmit kick, OUT2 gating the interrupt, and
+// MSR's delta bits. The optional FIFOs answer as a 16550A's do.
+#include "platform/pc/uart8250.h"
+
+#include "platform/pc/pic8259.h"
+
+namespace {
+
+enum : std::uint8_t {
+    kIerReceive = 0x01, kIerTransmit = 0x02, kIerLine = 0x04, kIerModem = 0x08,
+    kLcrDlab = 0x80,
+    kMcrRts = 0x02, kMcrOut2 = 0x08,
+    kLsrReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20, kLsrTemt = 0x40,
+    kIirNone = 0x01, kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04, kIirLine = 0x06,
+    kIirTimeout = 0x0C, kIirFifos = 0xC0,
+    kFcrEnable = 0x01, kFcrClearReceive = 0x02, kFcrClearTransmit = 0x04,
+};
+constexpr int kTriggerLevels[4] = {1, 4, 8, 14};
+constexpr std::uint16_t kDivisorAtStart = 12;  // 9600 bits/s, as firmware leaves a port
+
+struct Queue {
+    std::uint8_t bytes[kUartFifoDepth] = {};
+    int head = 0;
+    int count = 0;
+    void Push(std::uint8_t b) { bytes[(head + count++) % kUartFifoDepth] = b; }
+    std::uint8_t Pop() { std::uint8_t b = bytes[head]; head = (head + 1) % kUartFifoDepth; --count; return b; }
+    std::uint8_t At(int i) const { return bytes[(head + i) % kUartFifoDepth]; }
+};
+
+struct Chip {
+    std::uint8_t ier = 0, lcr = 0, mcr = 0, scr = 0;
+    std::uint8_t dll = kDivisorAtStart & 0xFF, dlm = kDivisorAtStart >> 8;
+    std::uint8_t lineErrors = 0;  // LSR bits 1-4 since LSR was last read
+    std::uint8_t msr = 0;         // lines in bits 4-7, deltas in 0-3
+    bool fifos = false;
+    int trigger = 1;
+    Queue rx, tx;
+    bool transmitInterrupt = false;  // THR empty latched, until IIR shows it or THR is written
+    bool timeout = false;
+    int irq = 0;
+};
+
+Chip gChips[kUartChips];
+bool gBusWork = false;
+
+int Depth(const Chip& c) { return c.fifos ? kUartFifoDepth : 1; }
+
+std::uint8_t Source(const Chip& c) {
+    if ((c.ier & kIerLine) && c.lineErrors) return kIirLine;
+    if (c.ier & kIerReceive) {
+        if (c.rx.count >= (c.fifos ? c.trigger : 1)) return kIirReceive;
+        if (c.fifos && c.timeout && c.rx.count > 0) return kIirTimeout;
+    }
+    if ((c.ier & kIerTransmit) && c.transmitInterrupt) return kIirTransmit;
+    if ((c.ier & kIerModem) && (c.msr & 0x0F)) return kIirModem;
+    return kIirNone;
+}
+
+// The interrupt output is a level, gated onto the bus by OUT2.
+void Update(int index) {
+    const Chip& c = gChips[index];
+    PicDrive(c.irq, index, (c.mcr & kMcrOut2) && Source(c) != kIirNone);
+}
+
+void TransmitterEmptied(Chip& c) { c.transmitInterrupt = true; }
+
+}  // namespace
+
+void Uart8250Reset() {
+    for (int i = 0; i < kUartChips; ++i) {
+        PicDrive(gChips[i].irq, i, false);
+        gChips[i] = Chip();
+        gChips[i].irq = kUartChipIrq[i];
+        TransmitterEmptied(gChips[i]);
+    }
+    gBusWork = false;
+}
+
+void Uart8250SetIrq(int index, int irq) {
+    if (index < 0 || index >= kUartChips || irq < 0 || irq >= kIrqLines) return;
+    PicDrive(gChips[index].irq, index, false);
+    gChips[index].irq = irq;
+    Update(index);
+}
+
+int Uart8250Irq(int index) { return index >= 0 && index < kUartChips ? gChips[index].irq : -1; }
+
+int Uart8250At(std::uint16_t address) {
+    for (int i = 0; i < kUartChips; ++i)
+        if (address >= kUartChipBase[i] && address < kUartChipBase[i] + 8) return i;
+    return -1;
+}
+
+std::uint8_t Uart8250Read(int index, int offset) {
+    Chip& c = gChips[index];
+    std::uint8_t value = 0xFF;
+    switch (offset) {
+        case 0:
+            if (c.lcr & kLcrDlab) { value = c.dll; break; }
+            value = c.rx.count > 0 ? c.rx.Pop() : 0;
+            if (c.rx.count == 0) c.timeout = false;
+            gBusWork = true;
+            break;
+        case 1: value = (c.lcr & kLcrDlab) ? c.dlm : c.ier; break;
+        case 2:
+            value = Source(c);
+            if (value == kIirTransmit) c.transmitInterrupt = false;
+            if (c.fifos) value |= kIirFifos;
+            break;
+        case 3: value = c.lcr; break;
+        case 4: value = c.mcr; break;
+        case 5:
+            value = static_cast<std::uint8_t>((c.rx.count > 0 ? kLsrReady : 0) | c.lineErrors |
+                                              (c.tx.count == 0 ? kLsrThre | kLsrTemt : 0));
+            c.lineErrors = 0;
+            break;
+        case 6:
+            value = c.msr;
+            c.msr &= 0xF0;
+            break;
+        case 7: value = c.scr; break;
+        default: break;
+    }
+    Update(index);
+    return value;
+}
+
+void Uart8250Write(int index, int offset, std::uint8_t value) {
+    Chip& c = gChips[index];
+    switch (offset) {
+        case 0:
+            if (c.lcr & kLcrDlab) { c.dll = value; gBusWork = true; break; }
+            if (c.tx.count < Depth(c)) {
+                c.tx.Push(value);
+            } else if (!c.fifos) {
+                c.tx.bytes[c.tx.head] = value;  // an 8250 overwrites a full THR
+            }
+            c.transmitInterrupt = false;
+            gBusWork = true;
+            break;
+        case 1:
+            if (c.lcr & kLcrDlab) { c.dlm = value; gBusWork = true; break; }
+            // The transmit kick: enabling THR empty while THR is empty raises it.
+            if (!(c.ier & kIerTransmit) && (value & kIerTransmit) && c.tx.count == 0) c.transmitInterrupt = true;
+            c.ier = value & 0x0F;
+            break;
+        case 2: {
+            bool on = value & kFcrEnable;
+            if (on != c.fifos) {
+                c.rx = Queue();
+                c.tx = Queue();
+                c.timeout = false;
+                TransmitterEmptied(c);
+            }
+            c.fifos = on;
+            if (on && (value & kFcrClearReceive)) { c.rx = Queue(); c.timeout = false; }
+            if (on && (value & kFcrClearTransmit) && c.tx.count > 0) { c.tx = Queue(); TransmitterEmptied(c); }
+            c.trigger = kTriggerLevels[value >> 6];
+            gBusWork = true;
+            break;
+        }
+        case 3: c.lcr = value; break;
+        case 4: c.mcr = value & 0x1F; gBusWork = true; break;
+        case 7: c.scr = value; break;
+        default: break;  // LSR and MSR ignore writes
+    }
+    Update(index);
+}
+
+int Uart8250ReceiveRoom(int index) {
+    const Chip& c = gChips[index];
+    return Depth(c) - c.rx.count;
+}
+
+void Uart8250Receive(int index, const std::uint8_t* bytes, int count) {
+    Chip& c = gChips[index];
+    for (int i = 0; i < count; ++i) {
+        if (c.rx.count < Depth(c)) {
+            c.rx.Push(bytes[i]);
+        } else {
+            c.lineErrors |= kLsrOverrun;  // only a line side that ignores the room gets here
+        }
+    }
+    if (count > 0) c.timeout = false;
+    Update(index);
+}
+
+int Uart8250PeekSent(int index, std::uint8_t* bytes, int max) {
+    const Chip& c = gChips[index];
+    int n = c.tx.count < max ? c.tx.count : max;
+    for (int i = 0; i < n; ++i) bytes[i] = c.tx.At(i);
+    return n;
+}
+
+void Uart8250TakeSent(int index, int count) {
+    Chip& c = gChips[index];
+    if (count <= 0 || c.tx.count == 0) return;
+    for (int i = 0; i < count && c.tx.count > 0; ++i) c.tx.Pop();
+    if (c.tx.count == 0) TransmitterEmptied(c);
+    Update(index);
+}
+
+void Uart8250SetLines(int index, std::uint8_t lines) {
+    Chip& c = gChips[index];
+    std::uint8_t now = lines & 0xF0;
+    std::uint8_t was = c.msr & 0xF0;
+    std::uint8_t delta = 0;
+    if ((now ^ was) & 0x10) delta |= 0x01;
+    if ((now ^ was) & 0x20) delta |= 0x02;
+    if ((was & 0x40) && !(now & 0x40)) delta |= 0x04;  // RI's trailing edge
+    if ((now ^ was) & 0x80) delta |= 0x08;
+    c.msr = static_cast<std::uint8_t>(now | (c.msr & 0x0F) | delta);
+    Update(index);
+}
+
+std::uint8_t Uart8250Control(int index) { return gChips[index].mcr; }
+
+std::int32_t Uart8250Speed(int index) {
+    int divisor = gChips[index].dlm << 8 | gChips[index].dll;
+    return divisor == 0 ? 0 : 115200 / divisor;
+}
+
+void Uart8250CharacterTimeout(int index) {
+    Chip& c = gChips[index];
+    if (!c.fifos || c.rx.count == 0 || c.timeout) return;
+    c.timeout = true;
+    Update(index);
+}
+
+void Uart8250LineCondition(int index, std::uint8_t lsrBits) {
+    gChips[index].lineErrors |= lsrBits & kLsrErrors;
+    Update(index);
+}
+
+bool Uart8250Interrupting(int index) {
+    const Chip& c = gChips[index];
+    return (c.mcr & kMcrOut2) && Source(c) != kIirNone;
+}
+
+bool Uart8250TakeBusWork() {
+    bool work = gBusWork;
+    gBusWork = false;
+    return work;
+}

@@ -1,0 +1,115 @@
+// The driver with the bus thread and an in-memory caller: bytes both ways
+// at once, nothing lost or reordered, the outside slow or quick.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "comm/serial_world.h"
+#include "platform/host/memory_endpoint.h"
+
+namespace {
+
+// A mebibyte each way; a sanitizer's build moves an eighth of it, which
+// still fills every buffer thousands of times.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kMebibyte = 1 << 17;
+#else
+constexpr int kMebibyte = 1 << 20;
+#endif
+
+std::uint8_t ToPc(long i) { return static_cast<std::uint8_t>(i * 7 + (i >> 9)); }
+std::uint8_t FromPc(long i) { return static_cast<std::uint8_t>(i * 13 + (i >> 11) + 1); }
+
+class UartThreaded : public SerialWorld {
+protected:
+    void Start(int fromPcCapacity) {
+        ASSERT_NE(MemoryEndpointAttach(1), nullptr);
+        MemoryEndpointSetCapacity(1, 64 * 1024, fromPcCapacity);
+        BusStart();
+        ASSERT_TRUE(UartInstall(1, 256, 32));
+        UartPorts[0].UartFlow.store(FlowRts);  // the memory caller holds its bytes while RTS is low
+        UartSetLine(1, 115200, 8, 'N', 1);
+        while (UartCarrier(1) == 0) std::this_thread::yield();  // the bus's first look at the lines
+    }
+};
+
+struct Pace {
+    const char* name;
+    int fromPcCapacity;  // bytes the outside holds before the PC's transmitter waits
+    int takeMax;         // bytes the outside takes at a time
+};
+
+class UartBothWays : public UartThreaded, public ::testing::WithParamInterface<Pace> {};
+
+TEST_P(UartBothWays, AMebibyteEachWayAtOnceArrivesWholeAndInOrder) {
+    const Pace pace = GetParam();
+    Start(pace.fromPcCapacity);
+    std::atomic<bool> outsideOk{true};
+    std::thread outside([&] {
+        long pushed = 0, taken = 0;
+        std::uint8_t buf[4096], out[4096];
+        int outLength = 0, outAt = 0;
+        while (pushed < kMebibyte || taken < kMebibyte) {
+            if (outAt == outLength && pushed < kMebibyte) {
+                outLength = 0;
+                while (outLength < static_cast<int>(sizeof out) && pushed + outLength < kMebibyte) {
+                    out[outLength] = ToPc(pushed + outLength);
+                    ++outLength;
+                }
+                outAt = 0;
+            }
+            int n = outAt < outLength ? MemoryEndpointPush(1, out + outAt, outLength - outAt) : 0;
+            outAt += n;
+            pushed += n;
+            int got = MemoryEndpointTake(1, buf, pace.takeMax);
+            for (int i = 0; i < got; ++i, ++taken)
+                if (buf[i] != FromPc(taken)) outsideOk = false;
+            if (got == 0) std::this_thread::yield();
+        }
+    });
+    long sent = 0, read = 0;
+    bool inOrder = true;
+    while (sent < kMebibyte || read < kMebibyte) {
+        if (sent < kMebibyte) {
+            String s;
+            while (s.length < kTextMax && sent + s.length < kMebibyte) {
+                s.chars[s.length] = static_cast<char>(FromPc(sent + s.length));
+                ++s.length;
+            }
+            UartSendString(1, s);
+            sent += s.length;
+        }
+        while (!(UartPorts[0].UartStatus.load() & InEmpty)) {
+            if (UartTryRead(1) != ToPc(read)) inOrder = false;
+            ++read;
+        }
+        if (sent >= kMebibyte && read < kMebibyte) std::this_thread::yield();
+    }
+    outside.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(outsideOk.load());
+    EXPECT_EQ(read, kMebibyte);
+    EXPECT_EQ(MemoryEndpointControl(1), kControlDtr | kControlRts);
+    EXPECT_EQ(MemoryEndpointSpeed(1), 115200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outside, UartBothWays,
+                         ::testing::Values(Pace{"Quick", 64 * 1024, 4096}, Pace{"Slow", 16, 3}),
+                         [](const ::testing::TestParamInfo<Pace>& p) { return std::string(p.param.name); });
+
+TEST_F(UartThreaded, TheCarrierDroppingEndsAWaitForRoom) {
+    Start(1);  // the outside takes nothing: endpoint, transmitter and buffer fill
+    std::atomic<bool> dropped{false};
+    std::thread outside([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dropped = true;
+        MemoryEndpointSetLines(1, kLineCts | kLineDsr);
+    });
+    for (int i = 0; i < 40; ++i) UartWrite(1, 'w');
+    EXPECT_TRUE(dropped.load());  // the writes waited for room until the carrier went
+    outside.join();
+    EXPECT_EQ(UartCarrier(1), 0);
+    EXPECT_EQ(MemoryEndpointPending(1), 1);
+}
+
+}  // namespace
