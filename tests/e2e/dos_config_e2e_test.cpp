@@ -3,10 +3,9 @@
 // those the Linux build reads from the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <fstream>
-#include <sstream>
 
 #include "config/config_fixture.h"
 #include "platform/files.h"
