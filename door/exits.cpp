@@ -1,11 +1,7 @@
 #include "door/exits.h"
 
-#include "comm/uart_driver.h"
-
 #include "base/colors.h"
 #include "base/helpers.h"
-#include "config/drop_definitions.h"
-#include "config/drop_file.h"
 #include "door/ansi_commands.h"
 #include "door/door_state.h"
 #include "door/output.h"
@@ -43,17 +39,6 @@ constexpr int kEjectPauseMs = 500;
 
 }  // namespace
 
-void CarrierLost() {
-    // Straight to the console: nobody is there to read it, and a write through
-    // the output path would test the carrier again.
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
-    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
-    DefFree();
-    DropFree();
-    DoorEnd();
-}
-
 void IdleTimeout() {
     PrintLn("");
     PrintLn("User KeyBoard Input Time Exceeded");
@@ -87,12 +72,5 @@ void ShowCommandHelp() {
     }
     // The serial port is not open yet, so there is nothing of the door's to
     // give back.
-    ProgramExit();
-}
-
-void DoorEnd() {
-    // The serial port goes back first: no interrupt of the caller's port may
-    // reach a door that has ended.
-    UartRelease();
     ProgramExit();
 }

@@ -1,9 +1,11 @@
-// Every way the door ends. Each shows its words, then leaves through DoorEnd
-// (the help screen straight through ProgramExit); the exit code is always 0.
+// Every way the door ends; the carrier-lost exit and DoorEnd itself are in
+// door_end.h, which the output path reaches too. Each shows its words, then
+// leaves through DoorEnd (the help screen straight through ProgramExit); the
+// exit code is always 0.
 #pragma once
 
-// The carrier-lost exit: a message on the local console only, the stores freed.
-[[noreturn]] void CarrierLost();
+#include "door/door_end.h"
+
 // The idle-limit exit.
 [[noreturn]] void IdleTimeout();
 // The sysop's eject key.
@@ -12,5 +14,3 @@
 [[noreturn]] void TimeLimitExceeded();
 // The help screen on the local console, then the end of the program.
 [[noreturn]] void ShowCommandHelp();
-// The one way out every exit of a running door takes.
-[[noreturn]] void DoorEnd();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "comm/comm.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/exits.h"
@@ -48,8 +49,14 @@ void SysopKey(std::uint8_t scan) {
 
 bool KeyWaiting() {
     bool result = false;
-    // The caller's side (carrier test, then the receive buffer) comes first
-    // once the door has a serial line; a local key then wins over it.
+    if (!DoorState.LocalMode) {
+        if (CommCarrier() == 0) CarrierLost();
+        if (CommCharReady() == 1) {
+            result = true;
+            DoorState.RemoteKey = true;
+        }
+    }
+    // A local key wins; the caller's stays in the receive buffer.
     if (ConsoleKeyWaiting()) {
         result = true;
         DoorState.RemoteKey = false;
@@ -72,6 +79,11 @@ std::uint8_t GetKey() {
         }
         if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) IdleTimeout();
 
+        if (DoorState.RemoteKey) {
+            // A caller's 0 is dropped and the wait starts over.
+            key = CommReadChar();
+            continue;
+        }
         key = ConsoleReadKey();
         if (key == 0) {
             std::uint8_t scan = ConsoleKeyWaiting() ? ConsoleReadKey() : 0;

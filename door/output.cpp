@@ -1,16 +1,20 @@
 #include "door/output.h"
 
+#include "comm/comm.h"
 #include "door/door_state.h"
+#include "door/door_end.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
 
 void OutputString(const String& text) {
+    if (!DoorState.LocalMode && CommCarrier() == 0) CarrierLost();
     // The local screen is written before the caller is sent the same bytes.
     if (DoorState.GraphicsMode == kAnsiGraphics) {
         LocalAnsiWrite(text);
     } else {
         ConsoleWrite(text);
     }
+    if (!DoorState.LocalMode) CommSend(text);
     GiveUpTimeSlice();
 }

@@ -1,6 +1,7 @@
 #include "door/startup.h"
 
 #include "base/colors.h"
+#include "comm/comm.h"
 #include "comm/uart_driver.h"
 #include "config/command_line.h"
 #include "config/control_file.h"
@@ -9,6 +10,7 @@
 #include "config/local_logon.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
+#include "door/exits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
@@ -16,6 +18,8 @@
 
 void DoorStartSequence() {
     // The console came up with the platform, its window the whole screen.
+    UartStartup();
+    CommStartup();
     CtlReset();
     AnsiReset();
     DropReset();
@@ -24,7 +28,6 @@ void DoorStartSequence() {
     TextAssign(DoorState.Port, "$0000");
     DoorState.CurrentFore = kLightGray;
     DoorState.CurrentBack = kBlack;
-    UartStartup();
     DoorStartup();
 }
 
@@ -52,4 +55,11 @@ void DoorStartup() {
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();
 
     UpdateStatusLine();
+
+    if (!DoorState.LocalMode) {
+        CommOpen();
+        // A locked speed, from whichever source, wins over the connect speed.
+        CommSetBaud(DoorState.LockedBaud > 0 ? DoorState.LockedBaud : DoorState.BaudRate);
+    }
+    if (DoorState.BaudRate > 0 && DoorState.ComPort > 0 && !DoorState.LocalMode && CommCarrier() == 0) CarrierLost();
 }

@@ -22,11 +22,19 @@
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
+#include "platform/pc/fossil_driver.h"
 
 namespace {
 
 int gArgc = 0;
 char** gArgv = nullptr;
+
+// How long the end of the program waits for the FOSSIL driver's queued
+// output to reach a caller who is still there.
+constexpr int kFossilFinishMs = 5000;
+// Passes of the bus after its thread stopped, enough to empty a 16550A's
+// transmit FIFO into the endpoints.
+constexpr int kLastPasses = 32;
 
 // The restore steps, each async-signal-safe, run top to bottom: first what
 // still moves stops (the bus thread, once the emulated PC has one), then
@@ -163,6 +171,7 @@ void PlatformStart(int argc, char** argv) {
     DosServicesStart();
     CatchSignals();
     EndpointsStart();
+    FossilDriverStart();
     BusStart();
     ConsoleHostStart();
 }
@@ -175,7 +184,13 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
+    FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
+    // What the chips still hold goes to the endpoints, and closing them sends
+    // their queues to the callers: the door's last words are not lost.
+    for (int pass = 0; pass < kLastPasses && BusStepPass(); ++pass) {
+    }
+    EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
     std::fflush(stdout);

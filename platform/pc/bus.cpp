@@ -251,6 +251,10 @@ void BusStart() {
         }
     }
     if (gWakeFd.load() < 0) gWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    // One pass before the thread runs: the chips hold the endpoints' modem
+    // lines from the start, so a carrier test right after start-up does not
+    // depend on when the thread is first scheduled.
+    Pass();
     gStop.store(false);
     gRunning.store(true);
     gThread = std::thread(Run);

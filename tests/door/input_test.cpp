@@ -7,14 +7,17 @@
 
 #include <unistd.h>
 
+#include "comm/comm.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
+#include "platform/host/memory_endpoint.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/dos_services.h"
+#include "platform/pc/fossil_driver.h"
 #include "support/door_world.h"
 
 namespace {
@@ -154,11 +157,18 @@ TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
     ASSERT_EQ(pipe(fds), 0);
     close(fds[1]);
     TerminalReadInputFrom(fds[0]);
-    // With a caller the door goes on: its keys may still come.
+    // With a caller (on COM1, through the FOSSIL driver, the carrier up) the
+    // door goes on: its keys may still come.
+    FossilDriverStart();
+    MemoryEndpointAttach(1);
+    DoorState.ComPort = 1;
+    DoorState.UseFossil = true;
     DoorState.LocalMode = false;
+    CommOpen();
     EXPECT_FALSE(KeyWaiting());
     EXPECT_FALSE(KeyWaiting());
     DoorState.LocalMode = true;
+    EndpointsClose();
     EXPECT_EXIT(
         {
             Print("Prompt");

@@ -94,21 +94,17 @@ std::string PlainRow(const std::string& raw) {
 
 }  // namespace
 
-DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& env, int rows, const std::string& redirect) {
+namespace {
+
+// Runs the shell command line 'command' on a pane 80 columns wide and 'rows'
+// high, of a tmux server of its own. The shell records the terminal settings
+// around it and then stays, so the last screen can still be read after the
+// command ended.
+DoorRun StartInPane(const std::string& command, int rows) {
     DoorRun run;
     run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
     run.exitFile = run.dir + "/exit";
-    // A UTF-8 locale unless the test gives another.
-    std::string command = "cd " + Quote(workDir) + " && env LC_ALL=C.UTF-8";
-    for (const auto& e : env) command += " " + Quote(e);
-    command += " " + Quote(DOORKIT_TESTDOOR);
-    for (const auto& a : args) command += " " + Quote(a);
-    if (!redirect.empty()) command += " " + redirect;
-
-    // The shell records the terminal settings around the door and then stays,
-    // so the last screen can still be read after the door ended.
     std::ofstream script(run.dir + "/run.sh");
     script << "stty -g > " << Quote(run.dir + "/before") << "\n"
            << command << "\n"
@@ -119,6 +115,25 @@ DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& ar
     script.close();
     Run(Tmux(run) + "new-session -d -x 80 -y " + std::to_string(rows) + " -s door " + Quote("sh " + run.dir + "/run.sh") + " 2>&1");
     return run;
+}
+
+}  // namespace
+
+DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, int rows, const std::string& redirect) {
+    // A UTF-8 locale unless the test gives another.
+    std::string command = "cd " + Quote(workDir) + " && env LC_ALL=C.UTF-8";
+    for (const auto& e : env) command += " " + Quote(e);
+    command += " " + Quote(DOORKIT_TESTDOOR);
+    for (const auto& a : args) command += " " + Quote(a);
+    if (!redirect.empty()) command += " " + redirect;
+    return StartInPane(command, rows);
+}
+
+DoorRun StartProgram(const std::vector<std::string>& argv) {
+    std::string command = "env LC_ALL=C.UTF-8";
+    for (const auto& a : argv) command += " " + Quote(a);
+    return StartInPane(command, 25);
 }
 
 std::vector<std::string> CaptureScreen(const DoorRun& run) {

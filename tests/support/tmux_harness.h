@@ -18,6 +18,9 @@ struct DoorRun {
 // as "> file") is added to the door's command line as it stands.
 DoorRun StartDoor(const std::string& workDir, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {}, int rows = 25, const std::string& redirect = "");
+// Any other program on a terminal of its own (a caller's telnet client),
+// read and typed into the same way.
+DoorRun StartProgram(const std::vector<std::string>& argv);
 // Keys in tmux's own names ("F1", "Enter", "Escape", "BSpace").
 void SendKeys(const DoorRun& run, const std::string& keys);
 // Characters as they stand.

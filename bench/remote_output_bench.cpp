@@ -1,0 +1,129 @@
+// Output to a caller on a loopback socket through Print, with each driver:
+// a 1 MiB ANSI stream unpaced, and a shorter one with the line paced at
+// 115200 bits per second, as characters a second reaching the caller.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "door/output.h"
+#include "door/exits.h"
+#include "door/startup.h"
+#include "platform/program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kUnpacedBytes = 1024 * 1024;
+constexpr long kPacedBytes = 64 * 1024;
+constexpr double kLineChars = 11520.0;  // 115200 bits per second, 10 bits a character
+
+// Colour commands, text and line ends, like ANSI art: 'bytes' long.
+std::string AnsiStream(long bytes) {
+    std::string s;
+    int line = 0;
+    while (static_cast<long>(s.size()) < bytes) {
+        s += "\x1B[1;3" + std::to_string(line % 8) + "m";
+        for (int i = 0; i < 70; ++i) s += static_cast<char>(i % 3 == 0 ? '\xDB' : 'A' + (line + i) % 26);
+        s += "\x1B[0m\r\n";
+        ++line;
+    }
+    s.resize(static_cast<size_t>(bytes));
+    return s;
+}
+
+// The door's side, in a child: start-up with the caller, then the stream.
+[[noreturn]] void Door(const std::string& endpoint, bool fossil, bool paced, long bytes) {
+    setenv("DOORKIT_COM1", endpoint.c_str(), 1);
+    setenv("DOORKIT_CONSOLE", "headless", 1);
+    if (paced) setenv("DOORKIT_COM1_PACE", "1", 1);
+    char name[] = "door";
+    char f[] = "/F";
+    char* argv[] = {name, fossil ? f : nullptr, nullptr};
+    PlatformStart(fossil ? 2 : 1, argv);
+    DoorStartSequence();
+    std::string s = AnsiStream(bytes);
+    for (size_t i = 0; i < s.size(); i += 255) {
+        size_t n = s.size() - i < 255 ? s.size() - i : 255;
+        Print(MakeText(s.data() + i, static_cast<int>(n)));
+    }
+    DoorEnd();
+}
+
+double Run(bool fossil, bool paced, long bytes) {
+    int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(lfd, 1);
+    socklen_t len = sizeof a;
+    getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::string endpoint = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    std::fflush(stdout);  // the child must not print what the parent buffered
+    pid_t pid = fork();
+    if (pid == 0) Door(endpoint, fossil, paced, bytes);
+    pollfd p{lfd, POLLIN, 0};
+    int caller = poll(&p, 1, 5000) > 0 ? accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    // Timed from the first read to the last; the bytes of the first read
+    // arrived before the clock started and are not counted.
+    long got = 0;
+    long firstRead = 0;
+    Clock::time_point first{}, last{};
+    while (caller >= 0 && got < bytes) {
+        char buf[65536];
+        ssize_t n = read(caller, buf, sizeof buf);
+        if (n <= 0) break;
+        if (got == 0) {
+            first = Clock::now();
+            firstRead = n;
+        }
+        got += n;
+        last = Clock::now();
+    }
+    if (caller >= 0) close(caller);
+    close(lfd);
+    waitpid(pid, nullptr, 0);
+    double seconds = std::chrono::duration<double>(last - first).count();
+    if (got < bytes) std::printf("  (only %ld of %ld bytes arrived)\n", got, bytes);
+    return seconds > 0 ? static_cast<double>(got - firstRead) / seconds : 0.0;
+}
+
+}  // namespace
+
+int main() {
+    std::string dir = std::filesystem::temp_directory_path().string() + "/doorkit-bench-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream sys(dir + "/DOOR.SYS", std::ios::binary);
+        const char* lines[] = {"COM1:", "115200", "", "1", "0", "", "", "", "", "BENCH CALLER", "", "", "", "", "100",
+                               "", "", "", "60", "GR"};
+        for (const char* l : lines) sys << l << "\r\n";
+        std::ofstream ini(dir + "/DROP.INI", std::ios::binary);
+        ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
+               "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
+    }
+    if (chdir(dir.c_str()) != 0) return 1;
+    std::printf("remote_output_bench: Print to a caller on a loopback socket, 255-byte strings of ANSI\n");
+    for (bool fossil : {false, true}) {
+        const char* driver = fossil ? "FOSSIL" : "UART";
+        double unpaced = Run(fossil, false, kUnpacedBytes);
+        double paced = Run(fossil, true, kPacedBytes);
+        std::printf("%s driver:\n", driver);
+        std::printf("  1 MiB unpaced: %.2f MB/s (target over 1 MB/s)\n", unpaced / 1e6);
+        std::printf("  64 KiB paced at 115200: %.0f characters a second, %.1f %% of the line's 11,520 (target 98 %%)\n",
+                    paced, paced / kLineChars * 100.0);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "comm/comm.h"
+
+#include "comm/fossil_binding.h"
+#include "comm/uart_driver.h"
+#include "door/door_state.h"
+
+namespace {
+
+// The UART driver could not take the port over (no heap for its buffers,
+// an IRQ line it cannot serve). Such a door would hear nothing and say
+// nothing while the line's carrier is up, so the port counts as having no
+// carrier and the door ends through the carrier-lost exit.
+bool gInstallFailed = false;
+
+bool Fossil() { return DoorState.UseFossil; }
+std::uint16_t FossilPort() { return static_cast<std::uint16_t>(DoorState.ComPort - 1); }
+
+void OpenUart() {
+    std::uint8_t port = DoorState.ComPort;
+    if (DoorState.Irq > 0 && port >= 1 && port <= UartPortCount)
+        UartPortTable[port - 1].Irq = static_cast<std::uint8_t>(DoorState.Irq & 0xFF);
+    gInstallFailed = !UartInstall(port, CommInBufferSize, CommOutBufferSize);
+    // RTS input flow: a caller who types or pastes faster than the door
+    // reads is held back at the line instead of losing characters once the
+    // 256-character buffer is full.
+    if (!gInstallFailed) UartPorts[port - 1].UartFlow.store(FlowRts);
+    UartSetLine(port, DoorState.LockedBaud, 8, 'N', 1);
+    CommPurgeOutput();
+    CommDrain();
+}
+
+void OpenFossil() {
+    std::uint16_t port = FossilPort();
+    FossilActivate(port);
+    FossilInit(port, DoorState.LockedBaud, kCommFossilLineBits);
+    FossilPurgeOutput(port);
+    FossilPurgeInput(port);
+}
+
+}  // namespace
+
+void CommStartup() {
+    DoorState.ComPort = 0;
+    DoorState.LocalMode = false;
+    DoorState.UseFossil = false;
+    gInstallFailed = false;
+}
+
+void CommOpen() {
+    if (Fossil()) {
+        OpenFossil();
+    } else {
+        OpenUart();
+    }
+}
+
+void CommSetBaud(std::int32_t speed) {
+    if (Fossil()) {
+        FossilInit(FossilPort(), speed, kCommFossilLineBits);
+    } else {
+        UartSetLine(DoorState.ComPort, speed, 8, 'N', 1);
+    }
+}
+
+void CommSend(const String& text) {
+    if (Fossil()) {
+        FossilWriteBlock(FossilPort(), text);
+    } else {
+        UartSendString(DoorState.ComPort, text);
+    }
+}
+
+std::uint8_t CommReadChar() { return Fossil() ? FossilRead(FossilPort()) : UartRead(DoorState.ComPort); }
+
+std::uint8_t CommCarrier() {
+    if (Fossil()) return FossilCarrier(FossilPort());
+    if (gInstallFailed) return 0;
+    return UartCarrier(DoorState.ComPort) != 0 ? 1 : 0;
+}
+
+std::uint8_t CommCharReady() {
+    if (Fossil()) return FossilCharReady(FossilPort());
+    // The input buffer's room equals the size it was installed with exactly
+    // when nothing waits; a port that is not installed has neither.
+    std::uint8_t port = DoorState.ComPort;
+    std::uint16_t size = port >= 1 && port <= UartPortCount ? UartPorts[port - 1].InSize.load() : 0;
+    return UartBufferLevel(port, 'I') != size ? 1 : 0;
+}
+
+void CommPurgeOutput() {
+    if (Fossil()) {
+        FossilPurgeOutput(FossilPort());
+    } else {
+        UartFlush(DoorState.ComPort, 'O');
+    }
+}
+
+void CommDrain() {
+    if (!Fossil()) UartWaitSent(DoorState.ComPort);
+}

@@ -1,0 +1,30 @@
+#include "door/door_end.h"
+
+#include "comm/comm.h"
+#include "comm/uart_driver.h"
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "door/door_state.h"
+#include "platform/console.h"
+#include "platform/program.h"
+
+void CarrierLost() {
+    // Straight to the console: nobody is there to read it, and a write through
+    // the output path would test the carrier again.
+    ConsoleWriteLine("");
+    ConsoleWriteLine("");
+    ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
+    DefFree();
+    DropFree();
+    DoorEnd();
+}
+
+void DoorEnd() {
+    // What the door said last is still queued for the caller: it leaves
+    // before the port goes, or the farewell would never arrive.
+    if (!DoorState.LocalMode) CommDrain();
+    // The serial port goes back first: no interrupt of the caller's port may
+    // reach a door that has ended.
+    UartRelease();
+    ProgramExit();
+}

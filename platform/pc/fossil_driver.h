@@ -1,0 +1,41 @@
+// The emulated resident FOSSIL driver behind interrupt 14h: transmit and
+// receive buffers of its own per port, on the same endpoints as the UARTs.
+// Without a bus thread (tests) each call steps the bus itself.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kFossilPorts = 4;                 // FOSSIL ports 0 to 3: COM1 to COM4
+constexpr int kFossilReceiveBufferSize = 2048;  // characters per port
+constexpr int kFossilTransmitBufferSize = 2048;
+
+// Reads DOORKIT_FOSSIL (resident or absent) and empties every port.
+void FossilDriverStart();
+// Tests: a resident driver, or none answering at all.
+void FossilDriverSetResident(bool resident);
+// Tests: what the presence test answers instead of 1954h.
+void FossilDriverSetSignature(std::uint16_t signature);
+
+// Tests: the interrupt 14h calls made since the last clear, the first
+// kFossilLogMax of them, with the bytes of a block write.
+constexpr int kFossilLogMax = 64;
+constexpr int kFossilLogBlockMax = 255;
+struct FossilCall {
+    std::uint16_t ax, cx, dx;
+    std::uint16_t answer;
+    int blockLength;
+    std::uint8_t block[kFossilLogBlockMax];
+};
+int FossilDriverLogCount();
+const FossilCall& FossilDriverLogEntry(int index);
+void FossilDriverLogClear();
+
+// True once the door activated or initialised COM 'port' (1 to 4) through
+// the driver: the port's line side on the bus is then the driver's, not
+// the UART's, and the bus thread moves its bytes.
+bool FossilDriverOwns(int port);
+
+// At the program's end: the bytes still queued leave for the caller, as a
+// resident driver goes on sending after the door ended; at most
+// 'timeoutMs', and not while the carrier is gone.
+void FossilDriverFinish(int timeoutMs);
