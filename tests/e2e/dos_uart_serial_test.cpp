@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "support/dosbox_harness.h"
+#include "support/caller_line.h"
 #include "support/endpoint_pump.h"
-#include "support/tcp_caller.h"
 
 namespace {
 
@@ -44,29 +44,29 @@ protected:
 };
 
 TEST_F(DosUart, EchoesThroughTheInterruptRoutineAndGivesThePortBack) {
-    int fd = DialLoopback(port_, kCallTimeoutMs);
+    int fd = CallerConnect(port_, kCallTimeoutMs);
     ASSERT_GE(fd, 0);
     std::string seen;
-    EXPECT_TRUE(ReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
+    EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
     // More than one burst, so that the receive and transmit rings both turn.
     std::string typed;
     for (int i = 0; i < 20; ++i) typed += "abc xyz 0123456789 ";
-    WriteAll(fd, typed);
+    CallerSend(fd, typed);
     std::string shouted;
     for (char c : typed) shouted += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    EXPECT_TRUE(ReadUntil(fd, seen, shouted, kCallTimeoutMs)) << seen;
-    WriteAll(fd, "q");
-    EXPECT_TRUE(ReadUntil(fd, seen, "bye\r\n", kCallTimeoutMs)) << seen;
+    EXPECT_TRUE(CallerReadUntil(fd, seen, shouted, kCallTimeoutMs)) << seen;
+    CallerSend(fd, "q");
+    EXPECT_TRUE(CallerReadUntil(fd, seen, "bye\r\n", kCallTimeoutMs)) << seen;
     EXPECT_EQ(seen, "hello from the kit's driver\r\n" + shouted + "bye\r\n");
     close(fd);
     EXPECT_EQ(Result(), "quit\r\nvector-given-back\r\n");
 }
 
 TEST_F(DosUart, AHangUpIsACarrierLost) {
-    int fd = DialLoopback(port_, kCallTimeoutMs);
+    int fd = CallerConnect(port_, kCallTimeoutMs);
     ASSERT_GE(fd, 0);
     std::string seen;
-    EXPECT_TRUE(ReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
+    EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
     close(fd);
     EXPECT_EQ(Result(), "carrier-lost\r\nvector-given-back\r\n");
 }
