@@ -168,6 +168,24 @@ TEST_F(RemoteDoor, NoCallerOnTheLineEndsTheDoorBeforeTheTitle) {
     }
 }
 
+TEST_F(RemoteDoor, AHangUpSignalDropsTheCarrierOfAnInheritedLine) {
+    for (const Driver& d : kDrivers) {
+        WriteDoorSys(dir_, 1, 38400, true);
+        listener_ = CallerListen();
+        std::string command = "cd '" + dir_ + "' && exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener_.port) +
+                              " && exec env DOORKIT_COM1=fd:3 '" + DOORKIT_TESTDOOR + "'";
+        for (const auto& a : d.args) command += " " + a;
+        run_ = StartProgram({"bash", "-c", command});
+        caller_ = CallerAccept(listener_);
+        ASSERT_GE(caller_, 0) << d.name;
+        ASSERT_TRUE(Until("Type a String!: ")) << d.name << got_;
+        ASSERT_TRUE(SignalDoor(run_, SIGHUP)) << d.name;
+        EXPECT_TRUE(WaitForText(run_, kDropped)) << d.name << "\n" << ScreenText(run_);
+        EXPECT_EQ(WaitForExit(run_), 0) << d.name;
+        Next();
+    }
+}
+
 TEST_F(RemoteDoor, ALocalKeyGoesBeforeTheCallersKey) {
     for (const Driver& d : kDrivers) {
         ASSERT_TRUE(StartConnected(d.args)) << d.name;
