@@ -1,5 +1,5 @@
-// The few helpers a freestanding 16-bit link asks for, since GCC's own
-// helper library is 32-bit code: block copies and 64-bit division.
+// The few routines a freestanding 16-bit link asks for, since GCC's own
+// support library is 32-bit code: block copies and 64-bit division.
 #include <cstddef>
 #include <cstdint>
 

@@ -25,7 +25,7 @@ std::string TextScreenRow(const TextScreen& screen, int row);
 std::string TextScreenDump(const TextScreen& screen);
 
 // A fresh drive: the shipped DOOR.CTL and DROP.INI and the DOS build's
-// programs (TESTDOOR.COM and the helpers).
+// programs (TESTDOOR.COM and the test programs beside it).
 std::string MakeDosDrive();
 // The typed-ahead keys for the KEYS program, as the file 'name' on the drive.
 void WriteDosKeys(const std::string& drive, const std::string& name, const std::vector<BiosKey>& keys);
