@@ -6,6 +6,8 @@
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/exits.h"
+#include "door/line_chat.h"
+#include "door/split_chat.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/multitasker.h"
@@ -31,6 +33,12 @@ void SysopKey(std::uint8_t scan) {
     switch (scan) {
         case kF1:
             DoorState.StatusMode = DoorState.StatusMode + 1 > 1 ? 0 : DoorState.StatusMode + 1;
+            break;
+        case kF2:
+            LineChat();
+            break;
+        case kF3:
+            SplitChat();
             break;
         case kF7:
             AdjustTime(kTimeStepMinutes);

@@ -39,7 +39,6 @@ TEST_F(Input, SysopKeysAreServedAndNeverReturned) {
     PressExtended(0x41);  // F7
     PressExtended(0x42);  // F8
     PressExtended(0x48);  // cursor up: only a redraw
-    PressExtended(0x3C);  // F2: no chat in this door yet, only a redraw
     TypeKeys("k");
     EXPECT_EQ(GetKey(), 'k');
     EXPECT_EQ(DoorState.StatusMode, 1);
@@ -95,8 +94,7 @@ TEST_F(Input, TimeAdjustmentStopsAtTheEndsOfItsField) {
 }
 
 TEST_F(Input, OtherExtendedKeysOnlyRedrawTheStatusLine) {
-    // F2 and F3 have no chat in this door yet.
-    for (int scan : {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x43, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x52, 0x53}) {
+    for (int scan : {0x3E, 0x3F, 0x40, 0x43, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x52, 0x53}) {
         ResetDoorWorld();
         DoorState.StartHour = 10;
         DoorState.MinutesLeft = 60;
