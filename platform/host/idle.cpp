@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace {
@@ -16,6 +17,10 @@ namespace {
 // Releases in a row with nothing happening before the first sleep, so a
 // door busy with output or keys never waits.
 constexpr int kBusyReleases = 8;
+// ... and this long since the last activity or wake: while the serial line
+// moves, the bus answers within microseconds but far less often than the
+// door looks, and a sleep would cost a wake per byte.
+constexpr auto kBusySpell = std::chrono::microseconds(500);
 // A quiet door sleeps to the next whole second of the door clock: a door
 // that loops on the clock is never later than that, and nothing else is
 // driven by time. A clock held still (tests) still wakes once a second.
@@ -27,6 +32,7 @@ enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 
 bool gActivity = false;
 int gQuietReleases = 0;
+std::chrono::steady_clock::time_point gQuietSince;  // at the kBusyReleases-th quiet release
 HostIdleStats gStats;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
@@ -42,6 +48,16 @@ int MsToNextClockSecond() {
     double ms = static_cast<double>((100 - now.hundredths) * kMsPerClockSecond / 100) / ClockRate();
     if (ms >= kLongestSleepMs) return kLongestSleepMs;
     return ms < 1 ? 1 : static_cast<int>(ms + 0.999);
+}
+
+// A door that looks again at once only takes the chips' lock from the bus
+// thread it waits for: a quiet release without a sleep pauses briefly.
+constexpr int kQuietPauses = 16;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    for (int i = 0; i < kQuietPauses; ++i) __builtin_ia32_pause();
+#endif
 }
 
 // Emptied before the flag drops: a wake that still found the flag set came
@@ -64,13 +80,29 @@ void HostNoteActivity() { gActivity = true; }
 void HostIdleRelease() {
     ++gStats.releases;
     ConsoleHostFlush();
-    bool woken = gWoken.exchange(false);
+    // A look before the exchange: the bus writes the flag on every pass
+    // while bytes move, and a write here each time would contend with it.
+    bool woken = gWoken.load(std::memory_order_relaxed) && gWoken.exchange(false);
     if (gActivity || woken) {
+        if (!gActivity) Pause();  // the line moves: the bus answers in a moment
         gActivity = false;
         gQuietReleases = 0;
         return;
     }
-    if (++gQuietReleases < kBusyReleases) return;
+    if (gQuietReleases <= kBusyReleases) ++gQuietReleases;
+    if (gQuietReleases < kBusyReleases) {
+        Pause();
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (gQuietReleases == kBusyReleases) {
+        gQuietSince = now;
+        ++gQuietReleases;
+    }
+    if (now - gQuietSince < kBusySpell) {
+        Pause();
+        return;
+    }
     ++gStats.sleeps;
     HostIdleWait(MsToNextClockSecond());
 }
@@ -93,9 +125,9 @@ HostIdleStats HostIdleCounts() { return gStats; }
 int HostIdleEventFd() { return gEventFd.load(); }
 
 void HostIdleWake() {
-    gWoken.store(true);
+    if (!gWoken.load(std::memory_order_relaxed)) gWoken.store(true);
     int fd = gEventFd.load();
-    if (fd < 0 || gWakePending.exchange(true)) return;
+    if (fd < 0 || gWakePending.load() || gWakePending.exchange(true)) return;
     std::uint64_t one = 1;
     ssize_t n = write(fd, &one, sizeof one);
     (void)n;

@@ -1,11 +1,8 @@
 // The memory endpoint: two bounded byte queues and the modem lines, under
-// one lock, and an event descriptor that wakes the bus thread whenever the
-// outside changed something.
+// one lock; whatever the outside changes wakes the bus thread if it sleeps.
 #include "platform/host/memory_endpoint.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -19,10 +16,14 @@ struct MemoryState {
     std::deque<std::uint8_t> fromPc;  // guarded by lock
     int toPcCapacity = kDefaultCapacity;
     int fromPcCapacity = kDefaultCapacity;
-    std::uint8_t lines = kLineDcd | kLineCts | kLineDsr;
+    // Held counts and the lines, readable without the lock: the bus looks
+    // on every pass and the outside may poll in a loop, and neither should
+    // take the lock from the other to find nothing.
+    std::atomic<int> toPcHeld{0};
+    std::atomic<int> fromPcHeld{0};
+    std::atomic<std::uint8_t> lines{kLineDcd | kLineCts | kLineDsr};
     std::uint8_t control = 0;
     std::int32_t speed = 0;
-    int event = -1;  // readable while the outside changed something
 };
 
 MemoryState gStates[kEndpointPorts];
@@ -32,23 +33,22 @@ MemoryState* StateOf(int port) {
     return e != nullptr && e->state == &gStates[port - 1] ? &gStates[port - 1] : nullptr;
 }
 
-void Signal(MemoryState& s) {
-    std::uint64_t one = 1;
-    ssize_t n = write(s.event, &one, sizeof one);
-    (void)n;
-    BusWake();
-}
+// The bus looks at the queues on every pass and sleeps only after a last
+// look, so waking it is all the outside has to do.
+void Signal(MemoryState&) { BusWake(); }
 
 MemoryState& Of(Endpoint& e) { return *static_cast<MemoryState*>(e.state); }
 
 int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
     MemoryState& s = Of(e);
+    if (s.toPcHeld.load() == 0) return 0;
     std::lock_guard<std::mutex> hold(s.lock);
     int n = 0;
     while (n < max && !s.toPc.empty()) {
         bytes[n++] = s.toPc.front();
         s.toPc.pop_front();
     }
+    s.toPcHeld.store(static_cast<int>(s.toPc.size()));
     return n;
 }
 
@@ -57,14 +57,11 @@ int Send(Endpoint& e, const std::uint8_t* bytes, int count) {
     std::lock_guard<std::mutex> hold(s.lock);
     int n = 0;
     while (n < count && static_cast<int>(s.fromPc.size()) < s.fromPcCapacity) s.fromPc.push_back(bytes[n++]);
+    s.fromPcHeld.store(static_cast<int>(s.fromPc.size()));
     return n;
 }
 
-std::uint8_t Lines(Endpoint& e) {
-    MemoryState& s = Of(e);
-    std::lock_guard<std::mutex> hold(s.lock);
-    return s.lines;
-}
+std::uint8_t Lines(Endpoint& e) { return Of(e).lines.load(); }
 
 void Control(Endpoint& e, std::uint8_t mcr) {
     MemoryState& s = Of(e);
@@ -78,27 +75,15 @@ void Speed(Endpoint& e, std::int32_t bps) {
     s.speed = bps;
 }
 
-int PollSet(Endpoint& e, pollfd* fds, int max, bool) {
-    if (max < 1) return 0;
-    fds[0] = pollfd{Of(e).event, POLLIN, 0};
-    return 1;
-}
+int PollSet(Endpoint&, pollfd*, int, bool) { return 0; }
 
-void Ready(Endpoint& e, const pollfd*, int) {
-    std::uint64_t count = 0;
-    ssize_t n = read(Of(e).event, &count, sizeof count);
-    (void)n;
-}
+void Ready(Endpoint&, const pollfd*, int) {}
 
 int TimeoutMs(Endpoint&) { return -1; }
 
 void Restore(Endpoint&) {}
 
-void Close(Endpoint& e) {
-    MemoryState& s = Of(e);
-    if (s.event >= 0) close(s.event);
-    s.event = -1;
-}
+void Close(Endpoint&) {}
 
 constexpr EndpointOps kMemoryOps = {Receive, Send, Lines, Control, Speed, PollSet, Ready, TimeoutMs, Restore, Close};
 
@@ -110,12 +95,13 @@ bool EndpointOpenMemory(Endpoint& e) {
         std::lock_guard<std::mutex> hold(s.lock);
         s.toPc.clear();
         s.fromPc.clear();
+        s.toPcHeld.store(0);
+        s.fromPcHeld.store(0);
         s.toPcCapacity = kDefaultCapacity;
         s.fromPcCapacity = kDefaultCapacity;
-        s.lines = kLineDcd | kLineCts | kLineDsr;
+        s.lines.store(kLineDcd | kLineCts | kLineDsr);
         s.control = 0;
         s.speed = 0;
-        if (s.event < 0) s.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     e.ops = &kMemoryOps;
     e.state = &s;
@@ -142,6 +128,7 @@ int MemoryEndpointPush(int port, const std::uint8_t* bytes, int count) {
     {
         std::lock_guard<std::mutex> hold(s->lock);
         while (n < count && static_cast<int>(s->toPc.size()) < s->toPcCapacity) s->toPc.push_back(bytes[n++]);
+        s->toPcHeld.store(static_cast<int>(s->toPc.size()));
     }
     if (n > 0) Signal(*s);
     return n;
@@ -150,6 +137,7 @@ int MemoryEndpointPush(int port, const std::uint8_t* bytes, int count) {
 int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
     MemoryState* s = StateOf(port);
     if (s == nullptr) return 0;
+    if (s->fromPcHeld.load() == 0) return 0;
     int n = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
@@ -157,6 +145,7 @@ int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
             bytes[n++] = s->fromPc.front();
             s->fromPc.pop_front();
         }
+        s->fromPcHeld.store(static_cast<int>(s->fromPc.size()));
     }
     if (n > 0) Signal(*s);
     return n;
@@ -165,17 +154,13 @@ int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
 int MemoryEndpointPending(int port) {
     MemoryState* s = StateOf(port);
     if (s == nullptr) return 0;
-    std::lock_guard<std::mutex> hold(s->lock);
-    return static_cast<int>(s->fromPc.size());
+    return s->fromPcHeld.load();
 }
 
 void MemoryEndpointSetLines(int port, std::uint8_t lines) {
     MemoryState* s = StateOf(port);
     if (s == nullptr) return;
-    {
-        std::lock_guard<std::mutex> hold(s->lock);
-        s->lines = lines & (kLineCts | kLineDsr | kLineRi | kLineDcd);
-    }
+    s->lines.store(lines & (kLineCts | kLineDsr | kLineRi | kLineDcd));
     Signal(*s);
 }
 

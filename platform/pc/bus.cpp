@@ -26,6 +26,9 @@ namespace {
 constexpr int kPorts = kEndpointPorts;
 constexpr int kChunk = 256;  // bytes moved per call to an endpoint
 constexpr auto kSpin = std::chrono::microseconds(200);
+// Idle looks of the spin between two time-slice releases: a pause is far
+// cheaper than a system call while the other side is about to answer.
+constexpr int kPausesPerYield = 64;
 
 // The emulated UART as a line side. A peer that honours hardware flow
 // holds its bytes while RTS is low, so the line waits rather than lose.
@@ -48,6 +51,7 @@ struct PortLine {
     int control = -1;          // last DTR/RTS handed to the endpoint
     std::int32_t speed = -1;   // last speed handed to the endpoint
     bool wantSend = false;     // the endpoint was full: wait until it can take more
+    bool receiving = true;     // bytes came in since the side last heard "quiet"
 };
 
 PortLine gLines[kPorts];
@@ -64,17 +68,25 @@ Endpoint* EndpointFor(int port) {
     return e != nullptr && e->ops != nullptr ? e : nullptr;
 }
 
-// Modem lines, DTR/RTS and speed between the side and the endpoint; answers
-// whether the carrier changed.
-bool Signals(int port) {
+// What BusFromPc and BusToPc do for one port, with the modem lines, DTR/RTS
+// and speed between the side and the endpoint, in two holds of the
+// PC lock instead of six: the pass runs once per byte while bytes move, and
+// the lock is what the door's own accesses wait for. Answers whether
+// anything moved or the carrier changed.
+bool Transfer(int port) {
     PortLine& p = gLines[port - 1];
     Endpoint* e = EndpointFor(port);
     int lines = e != nullptr ? e->ops->lines(*e) : 0;
+    std::uint8_t out[kChunk];
+    int waiting;
+    int room = 0;
     int control;
     std::int32_t speed;
     bool carrierChanged = false;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
+        waiting = p.side->peekSent(port, out, kChunk);
+        if (e != nullptr) room = p.side->receiveRoom(port);
         if (lines != p.lines) {
             carrierChanged = p.lines < 0 || ((lines ^ p.lines) & kLineDcd);
             p.lines = lines;
@@ -87,26 +99,48 @@ bool Signals(int port) {
     if (e != nullptr && speed != p.speed && speed > 0) e->ops->speed(*e, speed);
     p.control = control;
     p.speed = speed;
-    return carrierChanged;
+
+    int sent = 0;
+    if (waiting > 0) {
+        // A port with nothing attached sends into the void, as a UART does.
+        sent = e != nullptr ? e->ops->send(*e, out, waiting) : waiting;
+        p.wantSend = sent < waiting;
+        if (sent < 0) sent = 0;
+    }
+    std::uint8_t in[kChunk];
+    int received = room > 0 ? e->ops->receive(*e, in, room < kChunk ? room : kChunk) : 0;
+    if (received < 0) received = 0;
+    // The side hears "nothing more for now" once after bytes stopped.
+    bool quiet = room > 0 && received == 0 && p.receiving && p.side->quiet != nullptr;
+    if (room > 0) p.receiving = received > 0;
+    if (sent > 0 || received > 0 || quiet) {
+        PcHold hold;
+        if (sent > 0) p.side->takeSent(port, sent);
+        if (received > 0) p.side->receive(port, in, received);
+        if (quiet) p.side->quiet(port);
+    }
+    return sent > 0 || received > 0 || carrierChanged;
 }
 
 // A spinning pass looks only at ports with an endpoint; a port with none
 // is looked at on every wake and before every sleep.
 bool Pass(bool spinning = false) {
     bool moved = false;
-    bool wakeDoor = false;
     for (int port = 1; port <= kPorts; ++port) {
         if (spinning && EndpointFor(port) == nullptr && gLines[port - 1].side == &kUartSide) continue;
-        int sent = BusFromPc(port);
-        int received = BusToPc(port);
-        bool carrier = Signals(port);
-        moved = moved || sent > 0 || received > 0 || carrier;
-        wakeDoor = wakeDoor || sent > 0 || received > 0 || carrier;
+        if (Transfer(port)) moved = true;
     }
+    bool wakeDoor = moved;
     if (CpuDeliver() > 0) moved = true;
     // The door may be waiting for a byte, for room, or for the carrier.
     if (wakeDoor) HostIdleWake();
     return moved;
+}
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 void Drain(int fd) {
@@ -149,22 +183,32 @@ void Run() {
         gSleeping.store(false);
         // While bytes flow the other side answers within microseconds; a
         // short spin before sleeping saves a wake per byte.
+        // The spin is timed from the first idle look after a move, so a pass
+        // that moves reads no clock.
         auto last = std::chrono::steady_clock::now();
         bool first = true;
+        bool moving = false;
+        int idleLooks = 0;
         while (!gStop.load()) {
             bool moved = Pass(!first);
             first = false;
             if (moved) {
+                moving = true;
+            } else if (moving) {
+                moving = false;
                 last = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - last > kSpin) {
                 break;
-            } else {
+            } else if (++idleLooks % kPausesPerYield == 0) {
                 std::this_thread::yield();
+            } else {
+                Pause();
             }
         }
         // Announce the sleep, then look once more: whatever the main line
         // changed before it saw the announcement is found here.
         gSleeping.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (gStop.load() || Pass()) continue;
         Sleep();
     }
@@ -187,9 +231,10 @@ struct PowerOn {
 
 void BusSetLineSide(int port, const BusLineSide* side) {
     if (port < 1 || port > kPorts) return;
-    std::lock_guard<std::mutex> hold(PcLock());
+    PcHold hold;
     gLines[port - 1].side = side != nullptr ? side : &kUartSide;
     gLines[port - 1].lines = -1;
+    gLines[port - 1].receiving = true;
 }
 
 int BusToPc(int port) {
@@ -198,13 +243,13 @@ int BusToPc(int port) {
     if (e == nullptr) return 0;
     int room;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         room = p.side->receiveRoom(port);
     }
     if (room <= 0) return 0;
     std::uint8_t bytes[kChunk];
     int n = e->ops->receive(*e, bytes, room < kChunk ? room : kChunk);
-    std::lock_guard<std::mutex> hold(PcLock());
+    PcHold hold;
     if (n > 0) {
         p.side->receive(port, bytes, n);
     } else if (p.side->quiet != nullptr) {
@@ -219,7 +264,7 @@ int BusFromPc(int port) {
     std::uint8_t bytes[kChunk];
     int n;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         n = p.side->peekSent(port, bytes, kChunk);
     }
     if (n == 0) return 0;
@@ -227,13 +272,13 @@ int BusFromPc(int port) {
     int taken = e != nullptr ? e->ops->send(*e, bytes, n) : n;
     p.wantSend = taken < n;
     if (taken <= 0) return 0;
-    std::lock_guard<std::mutex> hold(PcLock());
+    PcHold hold;
     p.side->takeSent(port, taken);
     return taken;
 }
 
 void PcReset() {
-    std::lock_guard<std::mutex> hold(PcLock());
+    PcHold hold;
     PicReset();
     Uart8250Reset();
     CpuReset();
@@ -243,7 +288,7 @@ void PcReset() {
 void BusStart() {
     if (gRunning.load()) return;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         for (int i = 0; i < kUartChips; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "COM%d_IRQ", i + 1);
@@ -270,12 +315,18 @@ void BusStop() {
 
 bool BusRunning() { return gRunning.load(); }
 
+// Whoever changed what the bus looks at did so before this fence; a bus not
+// yet announced asleep looks again after its own fence and finds it, so only
+// a sleeping bus needs the event (and bytes in a stream cost no write each).
 void BusKick() {
-    if (tOnBus || !gSleeping.load()) return;
-    WakeBus();
+    if (tOnBus) return;
+    BusWake();
 }
 
-void BusWake() { WakeBus(); }
+void BusWake() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (gSleeping.load()) WakeBus();
+}
 
 bool BusStepPass() { return Pass(); }
 
@@ -283,7 +334,7 @@ bool BusStepReceive(int port, std::uint8_t byte) {
     if (port < 1 || port > kPorts) return false;
     bool fitted;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         fitted = Uart8250ReceiveRoom(port - 1) > 0;
         if (fitted) Uart8250Receive(port - 1, &byte, 1);
     }
@@ -295,7 +346,7 @@ bool BusStepTransmit(int port, std::uint8_t* byte) {
     if (port < 1 || port > kPorts) return false;
     int n;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         n = Uart8250PeekSent(port - 1, byte, 1);
         Uart8250TakeSent(port - 1, n);
     }
@@ -306,7 +357,7 @@ bool BusStepTransmit(int port, std::uint8_t* byte) {
 void BusStepLines(int port, std::uint8_t lines) {
     if (port < 1 || port > kPorts) return;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         Uart8250SetLines(port - 1, lines);
     }
     CpuDeliver();
@@ -315,7 +366,7 @@ void BusStepLines(int port, std::uint8_t lines) {
 void BusStepTimeout(int port) {
     if (port < 1 || port > kPorts) return;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         Uart8250CharacterTimeout(port - 1);
     }
     CpuDeliver();

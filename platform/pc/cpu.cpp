@@ -23,6 +23,13 @@ std::atomic<InterruptRoutine> gVectors[kVectors] = {};
 int gCurrentVector = -1;
 thread_local bool tInRoutine = false;
 
+struct RoutineHold {
+    RoutineHold() { PcLockTake(gRoutineLock); }
+    ~RoutineHold() { gRoutineLock.unlock(); }
+    RoutineHold(const RoutineHold&) = delete;
+    RoutineHold& operator=(const RoutineHold&) = delete;
+};
+
 }  // namespace
 
 void CpuReset() {
@@ -43,13 +50,13 @@ int CpuDeliver() {
     if (tInRoutine) return 0;  // never nested
     int ran = 0;
     while (PicPendingHint()) {
-        std::lock_guard<std::mutex> routine(gRoutineLock);
+        RoutineHold routine;
         if (!gInterruptFlag.load()) break;
-        int vector;
-        {
-            std::lock_guard<std::mutex> chips(PcLock());
-            vector = PicAcknowledge();
-        }
+        // The routine runs holding the chips' lock as well: its register
+        // accesses then cost no lock each, and nobody else could use the
+        // chips in between for longer than an access anyway.
+        PcHold chips;
+        int vector = PicAcknowledge();
         if (vector < 0) break;
         InterruptRoutine r = GetVector(static_cast<std::uint8_t>(vector));
         gCurrentVector = vector;
@@ -74,7 +81,7 @@ void SetVector(std::uint8_t number, InterruptRoutine routine) {
 void DisableInterrupts() {
     gInterruptFlag.store(false);
     if (tInRoutine) return;  // the routine itself runs with them off already
-    std::lock_guard<std::mutex> wait(gRoutineLock);
+    RoutineHold wait;
 }
 
 void EnableInterrupts() {

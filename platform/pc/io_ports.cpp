@@ -15,6 +15,8 @@ bool IsPic(std::uint16_t address) { return address == 0x20 || address == 0x21 ||
 
 }  // namespace
 
+thread_local bool tPcHeld = false;
+
 std::mutex& PcLock() {
     static std::mutex lock;
     return lock;
@@ -24,7 +26,7 @@ std::uint8_t PortIn(std::uint16_t address) {
     std::uint8_t value = 0xFF;
     bool work = false;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         int chip = Uart8250At(address);
         if (chip >= 0) {
             value = Uart8250Read(chip, address - kUartChipBase[chip]);
@@ -40,7 +42,7 @@ std::uint8_t PortIn(std::uint16_t address) {
 void PortOut(std::uint16_t address, std::uint8_t value) {
     bool work = false;
     {
-        std::lock_guard<std::mutex> hold(PcLock());
+        PcHold hold;
         int chip = Uart8250At(address);
         if (chip >= 0) {
             Uart8250Write(chip, address - kUartChipBase[chip], value);

@@ -44,7 +44,14 @@ std::uint8_t SlaveRequest() {
     return Deliverable(gSlave, 0) >= 0 ? static_cast<std::uint8_t>(1u << kCascadeLine) : 0;
 }
 
-void Changed() { gPendingHint.store(Deliverable(gMaster, SlaveRequest()) >= 0); }
+// Every change to the controllers passes here, so PicPending can answer
+// from it: the chips ask on every register access.
+bool gPending = false;
+
+void Changed() {
+    gPending = Deliverable(gMaster, SlaveRequest()) >= 0;
+    gPendingHint.store(gPending);
+}
 
 void Command(Pic& p, std::uint8_t value) {
     if (value == 0x20) {  // non-specific EOI: the highest-priority bit in service
@@ -105,7 +112,7 @@ void PicWrite(std::uint16_t port, std::uint8_t value) {
     Changed();
 }
 
-bool PicPending() { return Deliverable(gMaster, SlaveRequest()) >= 0; }
+bool PicPending() { return gPending; }
 
 int PicAcknowledge() {
     int line = Deliverable(gMaster, SlaveRequest());
