@@ -5,7 +5,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 
-.PHONY: all run test setup build asan-build tsan-build fuzz bench clean
+.PHONY: all run test setup build asan-build tsan-build dos fuzz bench clean
 
 all: build
 
@@ -19,6 +19,12 @@ build: setup
 # Runs the test door in this terminal with the example configuration.
 run: build
 	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+
+# TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
+dos: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) --target dos_programs -j $(JOBS)
+	@cat $(BUILD)/dos/TESTDOOR.SIZE
 
 asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null

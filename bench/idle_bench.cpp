@@ -1,7 +1,6 @@
 // A door waiting at a prompt, on a terminal (a pty) and headless with its
 // keys on a pipe that stays open: CPU share of one core and wakeups per
 // second, all threads counted, over 5 seconds each, read from /proc.
-#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,34 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/bench_support.h"
+
 namespace {
-
-struct Usage {
-    double cpuSeconds = 0;
-    long switches = 0;
-};
-
-Usage Read(pid_t pid) {
-    Usage u;
-    std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return u;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream sched(dir + "/" + e->d_name + "/schedstat");
-        long long runNs = 0;
-        sched >> runNs;
-        u.cpuSeconds += static_cast<double>(runNs) / 1e9;
-        std::ifstream status(dir + "/" + e->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                u.switches += std::atol(line.substr(line.find(':') + 1).c_str());
-        }
-    }
-    closedir(d);
-    return u;
-}
 
 // Reads what the door drew until 'text' shows up or time runs out.
 bool WaitFor(int master, const char* text, int seconds) {
@@ -74,14 +48,14 @@ struct Figures {
 // Watches the waiting door for kSeconds, reading 'drain' empty meanwhile so
 // the door never blocks on output.
 Figures Measure(pid_t pid, int drain) {
-    Usage before = Read(pid);
+    ThreadUsage before = ReadThreadUsage(pid);
     auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - t0 < std::chrono::duration<double>(kSeconds)) {
         char buf[4096];
         while (drain >= 0 && read(drain, buf, sizeof buf) > 0) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    Usage after = Read(pid);
+    ThreadUsage after = ReadThreadUsage(pid);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return {(after.cpuSeconds - before.cpuSeconds) / wall * 100.0, static_cast<double>(after.switches - before.switches) / wall, wall};
 }

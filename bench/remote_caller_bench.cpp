@@ -3,7 +3,6 @@
 // its echo back), and the CPU share and wakeups of the door, all threads
 // counted, while it waits for the caller's next key.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,38 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_support.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKeys = 1000;
 constexpr double kIdleSeconds = 5.0;
-
-struct Usage {
-    double cpuSeconds = 0;
-    long switches = 0;
-};
-
-Usage Read(pid_t pid) {
-    Usage u;
-    std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return u;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream sched(dir + "/" + e->d_name + "/schedstat");
-        long long runNs = 0;
-        sched >> runNs;
-        u.cpuSeconds += static_cast<double>(runNs) / 1e9;
-        std::ifstream status(dir + "/" + e->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                u.switches += std::atol(line.substr(line.find(':') + 1).c_str());
-    }
-    closedir(d);
-    return u;
-}
 
 bool ReadUntil(int fd, std::string& got, const std::string& text, int ms) {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -85,17 +60,7 @@ void Drain(int master, const bool* stop) {
 }
 
 void Run(const char* driver, bool fossil) {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/doorkit-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream sys(dir + "/DOOR.SYS", std::ios::binary);
-        const char* lines[] = {"COM1:", "38400", "", "1", "0", "", "", "", "", "BENCH CALLER", "", "", "", "", "100",
-                               "", "", "", "60", "GR"};
-        for (const char* l : lines) sys << l << "\r\n";
-        std::ofstream ini(dir + "/DROP.INI", std::ios::binary);
-        ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
-               "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
-    }
+    std::string dir = MakeCallerDoorDir(38400);
     int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -131,10 +96,10 @@ void Run(const char* driver, bool fossil) {
 
     // Idle first, with the caller attached and silent.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Usage before = Read(pid);
+    ThreadUsage before = ReadThreadUsage(pid);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    Usage after = Read(pid);
+    ThreadUsage after = ReadThreadUsage(pid);
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
 
     // Then the keys, at irregular gaps so that the door is sometimes

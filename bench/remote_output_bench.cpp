@@ -19,6 +19,7 @@
 #include "door/exits.h"
 #include "door/startup.h"
 #include "platform/program.h"
+#include "bench/support/bench_support.h"
 
 namespace {
 
@@ -102,17 +103,7 @@ double Run(bool fossil, bool paced, long bytes) {
 }  // namespace
 
 int main() {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/doorkit-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream sys(dir + "/DOOR.SYS", std::ios::binary);
-        const char* lines[] = {"COM1:", "115200", "", "1", "0", "", "", "", "", "BENCH CALLER", "", "", "", "", "100",
-                               "", "", "", "60", "GR"};
-        for (const char* l : lines) sys << l << "\r\n";
-        std::ofstream ini(dir + "/DROP.INI", std::ios::binary);
-        ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
-               "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
-    }
+    std::string dir = MakeCallerDoorDir(115200);
     if (chdir(dir.c_str()) != 0) return 1;
     std::printf("remote_output_bench: Print to a caller on a loopback socket, 255-byte strings of ANSI\n");
     for (bool fossil : {false, true}) {

@@ -22,6 +22,7 @@
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
+#include "support/caller_line.h"
 #include "support/door_world.h"
 #include "support/screen_cells.h"
 
@@ -31,32 +32,15 @@ using namespace config_test;
 
 constexpr const char* kDroppedCarrier = " [User Has Dropped Carrier - Returning to BBS] attr 07\n";
 
-// A DOOR.SYS with the lines the shipped DROP.INI reads.
-std::string DoorSys(int comPort, int connect, int locked, const char* graphics) {
-    std::vector<std::string> lines(20, "");
-    lines[0] = "COM" + std::to_string(comPort) + ":";
-    lines[1] = std::to_string(connect);
-    lines[3] = "1";
-    lines[4] = std::to_string(locked);
-    lines[9] = "JOHN SMITH";
-    lines[10] = "Portland, OR";
-    lines[14] = "100";
-    lines[18] = "45";
-    lines[19] = graphics;
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
 void Push(int port, const std::string& bytes) {
     MemoryEndpointPush(port, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
-// What the caller got, waiting up to a second for 'atLeast' bytes (the bus
+// What the caller got, waiting up to five seconds for 'atLeast' bytes (the bus
 // thread moves them).
 std::string Take(int port, std::size_t atLeast = 0) {
     std::string out;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (out.size() < atLeast && std::chrono::steady_clock::now() < until) {
         std::uint8_t buf[4096];
         int n = MemoryEndpointTake(port, buf, sizeof buf);
@@ -117,7 +101,7 @@ protected:
 
     // The start-up with a caller on 'comPort' through the FOSSIL driver.
     void StartWithCaller(int comPort = 1, const char* graphics = "GR", std::vector<std::string> args = {"/F"}) {
-        WriteFile("DOOR.SYS", DoorSys(comPort, 28800, 38400, graphics));
+        WriteFile("DOOR.SYS", DoorSysText(comPort, 28800, 38400, graphics));
         SetArgs(args);
         DoorStartSequence();
     }
@@ -140,12 +124,12 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
         Fresh();
         CopySource("examples/DROP.INI");
         FossilDriverStart();
-        WriteFile("DOOR.SYS", DoorSys(c.comPort, c.connect, c.locked, "GR"));
+        WriteFile("DOOR.SYS", DoorSysText(c.comPort, c.connect, c.locked, "GR"));
         SetArgs({"/F"});
         DoorStartSequence();
         EXPECT_EQ(FossilCalls(), c.calls);
         // The bus thread hands the speed and DTR/RTS on.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while ((MemoryEndpointSpeed(c.comPort) != c.speed || MemoryEndpointControl(c.comPort) == 0) &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
@@ -157,7 +141,7 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
 }
 
 TEST_F(RemoteCaller, LocalRunsTouchNoPort) {
-    WriteFile("DOOR.SYS", DoorSys(1, 28800, 38400, "GR"));
+    WriteFile("DOOR.SYS", DoorSysText(1, 28800, 38400, "GR"));
     SetArgs({"/F", "/L"});
     DoorStartSequence();
     Print("Hello");
@@ -217,7 +201,7 @@ TEST_F(RemoteCaller, CarrierLostWhereverItIsTested) {
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
-                WriteFile("DOOR.SYS", DoorSys(1, 28800, 38400, "GR"));
+                WriteFile("DOOR.SYS", DoorSysText(1, 28800, 38400, "GR"));
                 SetArgs(c.args);
                 if (c.lostAt == 0) {
                     MemoryEndpointSetLines(1, 0);

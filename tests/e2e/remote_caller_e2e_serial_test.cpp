@@ -78,6 +78,19 @@ protected:
         return caller_ >= 0;
     }
 
+    // A DOOR.SYS for COM1 and the door started the way a BBS hands a door its
+    // caller: the connection already made, on an inherited descriptor.
+    bool StartInherited(const std::vector<std::string>& args) {
+        WriteDoorSys(dir_, 1, 38400, true);
+        listener_ = CallerListen();
+        std::string command = "cd '" + dir_ + "' && exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener_.port) +
+                              " && exec env DOORKIT_COM1=fd:3 '" + DOORKIT_TESTDOOR + "'";
+        for (const auto& a : args) command += " " + a;
+        run_ = StartProgram({"bash", "-c", command});
+        caller_ = CallerAccept(listener_);
+        return caller_ >= 0;
+    }
+
     // Reads what the caller gets until 'text' arrives.
     bool Until(const std::string& text, int timeoutMs = 5000) { return CallerReadUntil(caller_, got_, text, timeoutMs); }
 
@@ -144,15 +157,7 @@ TEST_F(RemoteDoor, NoCallerOnTheLineEndsTheDoorBeforeTheTitle) {
         {"port 5, fossil", {"/C5", "/F"}, false},
     };
     for (const Case& c : cases) {
-        WriteDoorSys(dir_, 1, 38400, true);
-        listener_ = CallerListen();
-        // The way a BBS hands the door its caller: an inherited descriptor.
-        std::string command = "cd '" + dir_ + "' && exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener_.port) +
-                              " && exec env DOORKIT_COM1=fd:3 '" + DOORKIT_TESTDOOR + "'";
-        for (const auto& a : c.args) command += " " + a;
-        run_ = StartProgram({"bash", "-c", command});
-        caller_ = CallerAccept(listener_);
-        ASSERT_GE(caller_, 0) << c.name;
+        ASSERT_TRUE(StartInherited(c.args)) << c.name;
         if (c.hungUp) {
             close(caller_);
             caller_ = -1;
@@ -170,14 +175,7 @@ TEST_F(RemoteDoor, NoCallerOnTheLineEndsTheDoorBeforeTheTitle) {
 
 TEST_F(RemoteDoor, AHangUpSignalDropsTheCarrierOfAnInheritedLine) {
     for (const Driver& d : kDrivers) {
-        WriteDoorSys(dir_, 1, 38400, true);
-        listener_ = CallerListen();
-        std::string command = "cd '" + dir_ + "' && exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener_.port) +
-                              " && exec env DOORKIT_COM1=fd:3 '" + DOORKIT_TESTDOOR + "'";
-        for (const auto& a : d.args) command += " " + a;
-        run_ = StartProgram({"bash", "-c", command});
-        caller_ = CallerAccept(listener_);
-        ASSERT_GE(caller_, 0) << d.name;
+        ASSERT_TRUE(StartInherited(d.args)) << d.name;
         ASSERT_TRUE(Until("Type a String!: ")) << d.name << got_;
         ASSERT_TRUE(SignalDoor(run_, SIGHUP)) << d.name;
         EXPECT_TRUE(WaitForText(run_, kDropped)) << d.name << "\n" << ScreenText(run_);

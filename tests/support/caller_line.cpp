@@ -122,7 +122,7 @@ bool CallerSeesClose(int fd, std::string& got, int timeoutMs) {
     }
 }
 
-void WriteDoorSys(const std::string& dir, int comPort, int connect, bool ansi, int locked) {
+std::string DoorSysText(int comPort, int connect, int locked, const std::string& graphics) {
     std::vector<std::string> lines(20, "");
     lines[0] = "COM" + std::to_string(comPort) + ":";
     lines[1] = std::to_string(connect);
@@ -132,9 +132,14 @@ void WriteDoorSys(const std::string& dir, int comPort, int connect, bool ansi, i
     lines[10] = "Portland, OR";
     lines[14] = "100";
     lines[18] = "45";
-    lines[19] = ansi ? "GR" : "NG";
-    std::ofstream out(dir + "/DOOR.SYS", std::ios::binary);
-    for (const auto& l : lines) out << l << "\r\n";
+    lines[19] = graphics;
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+void WriteDoorSys(const std::string& dir, int comPort, int connect, bool ansi, int locked) {
+    std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << DoorSysText(comPort, connect, locked, ansi ? "GR" : "NG");
 }
 
 PtyPair StartPtyPair(const std::string& dir) {

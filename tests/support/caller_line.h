@@ -28,6 +28,9 @@ void CallerSend(int fd, const std::string& bytes);
 // True when the peer closed its end within 'timeoutMs'.
 bool CallerSeesClose(int fd, std::string& got, int timeoutMs = 5000);
 
+// The lines of a DOOR.SYS for a caller on COM 'comPort' at 'connect' bits per
+// second, with 'graphics' ("GR" for ANSI) in its graphics line.
+std::string DoorSysText(int comPort, int connect, int locked, const std::string& graphics);
 // A DOOR.SYS in 'dir' for a caller on COM 'comPort' at 'connect' bits per
 // second, ANSI or not.
 void WriteDoorSys(const std::string& dir, int comPort, int connect, bool ansi, int locked = 0);

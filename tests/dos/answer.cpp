@@ -1,0 +1,73 @@
+// ANSWER [SECONDS]: plays the BBS on COM1. It tells the modem to answer the
+// first ring (ATS0=1), waits for a caller's carrier and the modem's words
+// after it, and ends with exit code 0 and DTR still raised, so that a door
+// started next finds a connected line. Exit code 1 when no call came in
+// SECONDS (default 20).
+#include "base/helpers.h"
+#include "platform/dos.h"
+#include "platform/dos/dos_call.h"
+#include "platform/ports.h"
+#include "platform/program.h"
+
+namespace {
+
+constexpr std::uint16_t kCom1 = 0x3F8;
+// Registers as offsets from the port's base.
+constexpr std::uint16_t kData = 0, kInterruptEnable = 1, kLineControl = 3, kModemControl = 4, kLineStatus = 5,
+                        kModemStatus = 6;
+constexpr std::uint8_t kDivisorLatch = 0x80, kEightNoneOne = 0x03, kDtrRts = 0x03;
+constexpr std::uint8_t kDataReady = 0x01, kSendEmpty = 0x20, kCarrier = 0x80;
+constexpr std::uint16_t kDivisor57600 = 2;
+
+constexpr std::uint16_t kBiosData = 0x40, kTickOffset = 0x6C;
+constexpr std::uint16_t kTicksPerSecond = 18;
+// The modem's words after the carrier rose have ended when the line has
+// been quiet this long.
+constexpr std::uint16_t kQuietTicks = 6;
+
+std::uint16_t Ticks() { return FarReadWord(kBiosData, kTickOffset); }
+
+void Send(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        while ((PortIn(kCom1 + kLineStatus) & kSendEmpty) == 0) {
+        }
+        PortOut(kCom1 + kData, static_cast<std::uint8_t>(*p));
+    }
+}
+
+// Takes whatever the modem said; true when it said something.
+bool Drain() {
+    bool any = false;
+    while ((PortIn(kCom1 + kLineStatus) & kDataReady) != 0) {
+        PortIn(kCom1 + kData);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlatformStart(argc, argv);
+    std::int32_t seconds = ProgramArgCount() >= 1 ? TextToInt(ProgramArg(1)) : 20;
+    if (seconds <= 0) seconds = 20;
+
+    PortOut(kCom1 + kInterruptEnable, 0);
+    PortOut(kCom1 + kLineControl, kDivisorLatch);
+    PortOut(kCom1 + kData, LowByte(kDivisor57600));
+    PortOut(kCom1 + kInterruptEnable, HighByte(kDivisor57600));
+    PortOut(kCom1 + kLineControl, kEightNoneOne);
+    PortOut(kCom1 + kModemControl, kDtrRts);
+    Drain();
+    Send("ATS0=1\r");
+
+    std::uint16_t start = Ticks();
+    while ((PortIn(kCom1 + kModemStatus) & kCarrier) == 0) {
+        Drain();
+        if (static_cast<std::uint16_t>(Ticks() - start) > seconds * kTicksPerSecond) return 1;
+    }
+    std::uint16_t quiet = Ticks();
+    while (static_cast<std::uint16_t>(Ticks() - quiet) < kQuietTicks)
+        if (Drain()) quiet = Ticks();
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The DOS build of the test door on DOSBox's PC, run local with typed-ahead
+// keys: what it leaves in video memory must be what the Linux build leaves
+// on its headless screen for the same keys, cell for cell.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app/test_door.h"
+#include "door/exits.h"
+#include "door/startup.h"
+#include "platform/keys.h"
+#include "platform/host/console_host.h"
+#include "platform/program.h"
+#include "support/dosbox_harness.h"
+#include "support/help_screen.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+// The status line's countdown seconds depend on when each run happened.
+constexpr int kStatusRow = 25;
+constexpr int kSecondsColumn = 78;
+
+const char* gLinuxScreenFile = nullptr;
+
+void WriteLinuxScreen() {
+    std::FILE* out = std::fopen(gLinuxScreenFile, "wb");
+    if (out == nullptr) return;
+    for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenColumns; ++c) {
+            std::fputc(gConsole.chars[r][c], out);
+            std::fputc(gConsole.attrs[r][c], out);
+        }
+    std::fputc(gConsole.column, out);
+    std::fputc(gConsole.row, out);
+    std::fclose(out);
+}
+
+// The Linux build's door in a child process, headless, with the keys in its
+// console's queue; its screen as the door ended.
+bool LinuxScreen(const std::string& dir, const std::vector<std::string>& args, const std::vector<BiosKey>& keys,
+                 TextScreen& screen) {
+    std::string file = dir + "/LINUX.BIN";
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        setenv("DOORKIT_CONSOLE", "headless", 1);
+        static std::vector<std::string> argStore;
+        static std::vector<char*> argv;
+        argStore = {"testdoor"};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        static std::string path = file;
+        gLinuxScreenFile = path.c_str();
+        std::atexit(WriteLinuxScreen);
+        PlatformStart(static_cast<int>(argStore.size()), argv.data());
+        for (BiosKey k : keys) {
+            if ((k & 0xFF) == 0)
+                ConsoleKeyPushExtended(static_cast<std::uint8_t>(k >> 8));
+            else
+                ConsoleKeyPush(static_cast<std::uint8_t>(k & 0xFF));
+        }
+        DoorStartSequence();
+        TestDoor();
+        DoorEnd();
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadSnap(file, screen);
+}
+
+// The door on DOSBox from a clear screen; false unless it ended with exit code 0.
+bool DosScreen(const std::string& drive, const std::string& args, const std::vector<BiosKey>& keys,
+               TextScreen& screen) {
+    WriteDosKeys(drive, "KEYS.BIN", keys);
+    bool ran = RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "TESTDOOR" + args, "IF ERRORLEVEL 1 GOTO failed",
+                                 "SNAP SCREEN.BIN", "GOTO done", ":failed", "SNAP FAILED.BIN", ":done"});
+    return ran && ReadSnap(drive + "/SCREEN.BIN", screen);
+}
+
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<BiosKey> keys;
+};
+
+std::vector<BiosKey> Join(std::initializer_list<std::vector<BiosKey>> parts) {
+    std::vector<BiosKey> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+
+class DosDoor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_ = MakeDosDrive();
+        linuxDir_ = MakeExampleDoorDir();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(drive_);
+        std::filesystem::remove_all(linuxDir_);
+    }
+    std::string drive_, linuxDir_;
+};
+
+TEST_F(DosDoor, ScreensMatchTheLinuxBuildCellForCell) {
+    const ScreenCase cases[] = {
+        {"whole run", {}, BiosKeys("John Smith\rhello\rk42\r")},
+        {"editing, status help and more time", {},
+         Join({BiosKeys("John Smith\r"), {ExtendedKey(kF1)}, BiosKeys("helxo\b\blo wrld\x1bhello world\r"),
+               {ExtendedKey(kF7)}, BiosKeys("k500\r")})},
+        {"sysop ejects the caller", {}, Join({BiosKeys("Jane Doe\rhi\r"), {ExtendedKey(kF10)}})},
+        {"help screen", {"/?"}, {}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : std::filesystem::directory_iterator(drive_))
+            if (e.path().extension() == ".BIN") std::filesystem::remove(e.path());
+        std::string args;
+        for (const auto& a : c.args) args += " " + a;
+        TextScreen onLinux, dos;
+        ASSERT_TRUE(LinuxScreen(linuxDir_, c.args, c.keys, onLinux));
+        ASSERT_TRUE(DosScreen(drive_, args, c.keys, dos)) << ReadWholeFile(drive_ + "/dosbox.log");
+        for (int r = 1; r <= kScreenRows; ++r)
+            for (int col = 1; col <= kScreenColumns; ++col) {
+                if (r == kStatusRow && col >= kSecondsColumn) continue;
+                ASSERT_EQ(dos.chars[r - 1][col - 1], onLinux.chars[r - 1][col - 1])
+                    << "column " << col << ", row " << r << "\nDOS:\n" << TextScreenDump(dos) << "Linux:\n"
+                    << TextScreenDump(onLinux);
+                ASSERT_EQ(dos.attrs[r - 1][col - 1], onLinux.attrs[r - 1][col - 1]) << "column " << col << ", row " << r;
+            }
+        EXPECT_EQ(dos.column, onLinux.column);
+        EXPECT_EQ(dos.row, onLinux.row);
+    }
+}
+
+TEST_F(DosDoor, HelpShowsTheSixteenLines) {
+    TextScreen dos;
+    ASSERT_TRUE(DosScreen(drive_, " /?", {}, dos)) << ReadWholeFile(drive_ + "/dosbox.log");
+    for (int i = 0; i < kHelpScreenLines; ++i) EXPECT_EQ(TextScreenRow(dos, i + 1), kHelpScreen[i]) << "line " << i + 1;
+}
+
+}  // namespace
+
+namespace {
+
+// A .COM shares one 64 KiB segment with its data, heap and stack.
+constexpr std::uintmax_t kComSizeLimit = 60 * 1024;
+
+TEST(DosBuild, TheProgramFitsInSixtyKiB) {
+    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.COM");
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, kComSizeLimit) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's verbs on DOSBox's PC, as the PLATFORM program checks them.
+TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
+    std::string drive = MakeDosDrive();
+    ASSERT_TRUE(RunDosBox(drive, {"PLATFORM RESULT.TXT"})) << ReadWholeFile(drive + "/dosbox.log");
+    std::string result = ReadWholeFile(drive + "/RESULT.TXT");
+    EXPECT_EQ(result,
+              "vector-reads-back=1\r\nroutine-entered=1\r\nvector-given-back=1\r\npause-half-a-second=1\r\n"
+              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\n");
+    std::filesystem::remove_all(drive);
+}
+
+}  // namespace

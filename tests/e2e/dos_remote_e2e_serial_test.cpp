@@ -1,0 +1,133 @@
+// A caller on the DOS build: DOSBox's modem is COM1, a small DOS program
+// plays the BBS (the modem answers the first ring), and TESTDOOR.COM drives
+// the line through the kit's own UART driver. The caller, a TCP client on
+// the loopback, must receive exactly the bytes the Linux build sends it for
+// the same keys, and hanging up must end the door through its carrier-lost
+// exit.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/caller_line.h"
+#include "support/dosbox_harness.h"
+#include "support/endpoint_pump.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+constexpr int kCallTimeoutMs = 30000;
+constexpr int kConnectSpeed = 38400;
+
+// The caller's part: each prompt awaited, then the keys for it.
+struct Step {
+    const char* prompt;
+    const char* keys;
+};
+const std::vector<Step> kWholeCall = {
+    {"Type a String!: ", "hello\r"},
+    {"Press a Key\n\r", "k"},
+    {"Enter a Number Between 1 and 300: ", "42\r"},
+};
+
+// Plays the steps, then reads until the far side closes the line.
+std::string Call(int fd) {
+    std::string got;
+    for (const Step& s : kWholeCall) {
+        EXPECT_TRUE(CallerReadUntil(fd, got, s.prompt, kCallTimeoutMs)) << got;
+        CallerSend(fd, s.keys);
+    }
+    EXPECT_TRUE(CallerSeesClose(fd, got, kCallTimeoutMs)) << got;
+    close(fd);
+    return got;
+}
+
+// The Linux build's door, headless, its COM1 connecting to the caller.
+std::string LinuxCall() {
+    std::string dir = MakeExampleDoorDir();
+    WriteDoorSys(dir, 1, kConnectSpeed, true);
+    CallerListener listener = CallerListen();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        setenv("DOORKIT_CONSOLE", "headless", 1);
+        setenv("DOORKIT_COM1", ("connect:127.0.0.1:" + std::to_string(listener.port)).c_str(), 1);
+        execl(DOORKIT_TESTDOOR, DOORKIT_TESTDOOR, static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    int fd = CallerAccept(listener, kCallTimeoutMs);
+    std::string got = fd >= 0 ? Call(fd) : std::string();
+    CallerClose(listener);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::filesystem::remove_all(dir);
+    return got;
+}
+
+class DosRemoteDoor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_ = MakeDosDrive();
+        WriteDoorSys(drive_, 1, kConnectSpeed, true);
+        port_ = FreeTcpPort();
+        dosbox_ = std::thread([this] {
+            ran_ = RunDosBox(drive_,
+                             {"ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "TESTDOOR", "IF ERRORLEVEL 1 GOTO done",
+                              "SNAP SCREEN.BIN", "LINGER", ":done"},
+                             {"[serial]", "serial1=modem listenport:" + std::to_string(port_)}, 60000);
+        });
+    }
+    void TearDown() override {
+        if (dosbox_.joinable()) dosbox_.join();
+        std::filesystem::remove_all(drive_);
+    }
+    // The sysop's screen as the door ended with exit code 0; empty otherwise.
+    std::string ScreenAtEnd() {
+        dosbox_.join();
+        EXPECT_TRUE(ran_) << ReadWholeFile(drive_ + "/dosbox.log");
+        TextScreen screen;
+        if (!ReadSnap(drive_ + "/SCREEN.BIN", screen)) return std::string();
+        return TextScreenDump(screen);
+    }
+
+    std::string drive_;
+    int port_ = 0;
+    std::thread dosbox_;
+    bool ran_ = false;
+};
+
+TEST_F(DosRemoteDoor, TheCallerReceivesWhatTheLinuxBuildSends) {
+    int fd = CallerConnect(port_, kCallTimeoutMs);
+    ASSERT_GE(fd, 0);
+    std::string fromDos = Call(fd);
+    std::string screen = ScreenAtEnd();
+    EXPECT_NE(screen.find("Thanks for chosing Zentrel/3"), std::string::npos) << screen;
+
+    std::string fromLinux = LinuxCall();
+    EXPECT_NE(fromLinux.find("Thanks for chosing Zentrel/3"), std::string::npos) << fromLinux;
+    EXPECT_EQ(fromDos, fromLinux);
+}
+
+TEST_F(DosRemoteDoor, AHangUpIsTheCarrierLostExit) {
+    int fd = CallerConnect(port_, kCallTimeoutMs);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
+    CallerSend(fd, "hel");
+    ASSERT_TRUE(CallerReadUntil(fd, got, "hel", kCallTimeoutMs)) << got;
+    close(fd);
+    std::string screen = ScreenAtEnd();
+    EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
+}
+
+}  // namespace
