@@ -142,6 +142,11 @@ TEST_F(UartThreaded, ABurstEachWayTakesOneInterruptEntry) {
 
 TEST_F(UartThreaded, AReceivedBurstStopsAtRtsAndLosesNothing) {
     Start(64 * 1024);
+    // RTS falls only when the buffer is full: a byte taken in before the
+    // routine chose RTS for the one before it would be lost.
+    DisableInterrupts();
+    UartPorts[0].HighWater = 0xFFFF;
+    EnableInterrupts();
     constexpr int kIn = 600;  // more than the receive buffer holds
     std::uint8_t in[kIn];
     for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
