@@ -158,6 +158,9 @@ std::uint16_t Status(const FossilPort& p) {
 std::uint16_t Initialise(FossilPort& p, int port, std::uint8_t al, std::unique_lock<std::mutex>& hold) {
     Own(p, port, hold);
     p.speed = kSpeeds[al >> 5];
+    // The bus may be asleep by now: wake it so that the line takes the new
+    // speed at once, not at the next byte.
+    BusKick();
     return Status(p);
 }
 

@@ -140,6 +140,20 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
     }
 }
 
+TEST_F(RemoteCaller, ANewSpeedReachesAQuietLineAtOnce) {
+    for (const Driver& d : kDrivers) {
+        PowerOn();
+        StartWithCaller(1, "GR", d.args);
+        // Long enough for the bus thread to go to sleep on the quiet line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CommSetBaud(57600);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (MemoryEndpointSpeed(1) != 57600 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_EQ(MemoryEndpointSpeed(1), 57600) << d.name;
+    }
+}
+
 TEST_F(RemoteCaller, LocalRunsTouchNoPort) {
     WriteFile("DOOR.SYS", DoorSysText(1, 28800, 38400, "GR"));
     SetArgs({"/F", "/L"});
