@@ -61,15 +61,8 @@ void Drain(int master, const bool* stop) {
 
 void Run(const char* driver, bool fossil) {
     std::string dir = MakeCallerDoorDir(38400);
-    int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(lfd, 1);
-    socklen_t len = sizeof a;
-    getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-    std::string endpoint = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    std::string endpoint;
+    int lfd = ListenOnLoopback(endpoint);
 
     int master = -1;
     winsize size{25, 80, 0, 0};

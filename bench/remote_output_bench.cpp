@@ -62,15 +62,8 @@ std::string AnsiStream(long bytes) {
 }
 
 double Run(bool fossil, bool paced, long bytes) {
-    int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(lfd, 1);
-    socklen_t len = sizeof a;
-    getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-    std::string endpoint = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    std::string endpoint;
+    int lfd = ListenOnLoopback(endpoint);
     std::fflush(stdout);  // the child must not print what the parent buffered
     pid_t pid = fork();
     if (pid == 0) Door(endpoint, fossil, paced, bytes);

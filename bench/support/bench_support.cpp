@@ -1,6 +1,9 @@
 #include "bench/support/bench_support.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,4 +43,17 @@ std::string MakeCallerDoorDir(int connectSpeed) {
     ini << "[DOORSYS]\nDosName = DOOR.SYS\nComPort = 1\nBaudRate = 2\nLockedBaud = 5\nFirstName = 10\n"
            "LastName = 10\nMinutesLeft = 19\nAnsi = 20\n";
     return dir;
+}
+
+int ListenOnLoopback(std::string& endpoint) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 1);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    endpoint = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    return fd;
 }

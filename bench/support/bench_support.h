@@ -14,6 +14,10 @@ struct ThreadUsage {
 // From /proc: what every thread of 'pid' has used so far.
 ThreadUsage ReadThreadUsage(pid_t pid);
 
+// A socket listening on the loopback at a port of the system's choosing;
+// 'endpoint' becomes the door's "connect:127.0.0.1:PORT" setting for it.
+int ListenOnLoopback(std::string& endpoint);
+
 // A fresh folder holding a DOOR.SYS for an ANSI caller on COM1 at
 // 'connectSpeed' and the DROP.INI section that reads it; answers its path.
 std::string MakeCallerDoorDir(int connectSpeed);

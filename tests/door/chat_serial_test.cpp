@@ -29,6 +29,7 @@
 #include "support/caller_line.h"
 #include "support/caller_screen.h"
 #include "support/door_world.h"
+#include "support/pc_power.h"
 #include "support/screen_dump.h"
 
 namespace {
@@ -120,14 +121,7 @@ protected:
         PowerOff();
         ConfigTest::TearDown();
     }
-    static void PowerOff() {
-        BusStop();
-        UartRelease();
-        FossilDriverStart();
-        EndpointsClose();
-        PcReset();
-        UartStartup();
-    }
+    static void PowerOff() { PcPowerOff(); }
 
     // The door with its caller, the sysop pressing 'chatKey' at the first
     // key wait, then the turns; the last one ejects the caller.

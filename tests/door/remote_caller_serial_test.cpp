@@ -24,6 +24,7 @@
 #include "platform/pc/fossil_driver.h"
 #include "support/caller_line.h"
 #include "support/door_world.h"
+#include "support/pc_power.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -90,14 +91,7 @@ protected:
         for (int port = 1; port <= 2; ++port) MemoryEndpointAttach(port);
         BusStart();
     }
-    static void PowerOff() {
-        BusStop();
-        UartRelease();
-        FossilDriverStart();
-        EndpointsClose();
-        PcReset();
-        UartStartup();
-    }
+    static void PowerOff() { PcPowerOff(); }
 
     // The start-up with a caller on 'comPort' through the FOSSIL driver.
     void StartWithCaller(int comPort = 1, const char* graphics = "GR", std::vector<std::string> args = {"/F"}) {
