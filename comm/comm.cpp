@@ -1,8 +1,13 @@
 #include "comm/comm.h"
 
+#include "base/helpers.h"
 #include "comm/fossil_binding.h"
 #include "comm/uart_driver.h"
 #include "door/door_state.h"
+#include "door/exits.h"
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -12,13 +17,45 @@ namespace {
 // carrier and the door ends through the carrier-lost exit.
 bool gInstallFailed = false;
 
+// The sysop's F10 ended a wait for a held line: the eject runs once, its
+// words shown locally while the line sends nothing more.
+bool gEjecting = false;
+// A deaf port was reported.
+bool gDeafSaid = false;
+
 bool Fossil() { return DoorState.UseFossil; }
 std::uint16_t FossilPort() { return static_cast<std::uint16_t>(DoorState.ComPort - 1); }
 
+bool UartPortValid() { return DoorState.ComPort >= 1 && DoorState.ComPort <= UartPortCount; }
+
+// What a wait of the UART driver gave up on: a deaf port is said once, on
+// the local screen and to whoever started the door, and then has no
+// carrier, so that the door ends through its carrier-lost exit; an eject
+// ends the door at once.
+void AfterUartWait() {
+    if (!UartPortValid()) return;
+    std::uint8_t gaveUp = UartPorts[DoorState.ComPort - 1].GaveUp;
+    if (gaveUp == UartDeaf && !gDeafSaid) {
+        gDeafSaid = true;
+        String line = TextJoin("COM", IntToText(DoorState.ComPort));
+        TextAppend(line, " hears no interrupt on IRQ ");
+        TextAppend(line, IntToText(UartPortTable[DoorState.ComPort - 1].Irq));
+        TextAppend(line, ": the door's IRQ (/I or Irq) must be the line the port is wired to");
+        ConsoleWriteLine("");
+        ConsoleWriteLine(line);
+        ProgramReport(line);
+    }
+    if (gaveUp == UartEjected && !gEjecting) {
+        gEjecting = true;
+        SysopEject();
+    }
+}
+
 void OpenUart() {
     std::uint8_t port = DoorState.ComPort;
-    if (DoorState.Irq > 0 && port >= 1 && port <= UartPortCount)
+    if (DoorState.Irq > 0 && UartPortValid())
         UartPortTable[port - 1].Irq = static_cast<std::uint8_t>(DoorState.Irq & 0xFF);
+    if (UartPortValid()) PortLineCheck(port, UartPortTable[port - 1].Irq, false);
     gInstallFailed = !UartInstall(port, CommInBufferSize, CommOutBufferSize);
     // RTS input flow: a caller who types or pastes faster than the door
     // reads is held back at the line instead of losing characters once the
@@ -31,6 +68,7 @@ void OpenUart() {
 
 void OpenFossil() {
     std::uint16_t port = FossilPort();
+    if (UartPortValid()) PortLineCheck(DoorState.ComPort, 0, true);
     FossilActivate(port);
     FossilInit(port, DoorState.LockedBaud, kCommFossilLineBits);
     FossilPurgeOutput(port);
@@ -44,6 +82,8 @@ void CommStartup() {
     DoorState.LocalMode = false;
     DoorState.UseFossil = false;
     gInstallFailed = false;
+    gEjecting = false;
+    gDeafSaid = false;
 }
 
 void CommOpen() {
@@ -65,8 +105,13 @@ void CommSetBaud(std::int32_t speed) {
 void CommSend(const String& text) {
     if (Fossil()) {
         FossilWriteBlock(FossilPort(), text);
+        if (FossilEjectPressed() && !gEjecting) {
+            gEjecting = true;
+            SysopEject();
+        }
     } else {
         UartSendString(DoorState.ComPort, text);
+        AfterUartWait();
     }
 }
 
@@ -74,7 +119,7 @@ std::uint8_t CommReadChar() { return Fossil() ? FossilRead(FossilPort()) : UartR
 
 std::uint8_t CommCarrier() {
     if (Fossil()) return FossilCarrier(FossilPort());
-    if (gInstallFailed) return 0;
+    if (gInstallFailed || gDeafSaid) return 0;
     return UartCarrier(DoorState.ComPort) != 0 ? 1 : 0;
 }
 
