@@ -188,11 +188,12 @@ bool TransmitterStarved(std::uint8_t port) {
 // at all and is deaf. The sysop's F10 ends the wait too.
 bool RoomWaitGoesOn(Wait& w, long progress) {
     UartPortState& s = State(w.port);
+    // Every look checks: a held line's looks are as far apart as the idle
+    // release makes them, and F10 must not wait for many of them.
     if (progress != w.mark) {
         w.mark = progress;
         w.since = -1;
-        w.looks = 0;
-    } else if (w.looks++ % kLooksPerCheck == 0) {
+    } else {
         if (!UartCarrier(w.port)) return false;
         if (LineEjectKey()) {
             s.GaveUp = UartEjected;
