@@ -4,7 +4,6 @@
 #include "comm/fossil_binding.h"
 #include "comm/uart_driver.h"
 #include "door/door_state.h"
-#include "door/exits.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/program.h"
@@ -17,10 +16,12 @@ namespace {
 // carrier and the door ends through the carrier-lost exit.
 bool gInstallFailed = false;
 
-// The sysop's F10 ended a wait for a held line: the eject runs once, its
-// words shown locally while the line sends nothing more.
-bool gEjecting = false;
-// A deaf port was reported.
+// The sysop's F10 ended a wait for a held line: the port answers no carrier
+// until the carrier-lost exit takes the eject (CommTakeEject), so that the
+// door ends at its next carrier test, as ejected.
+bool gEjectPending = false;
+bool gEjectTaken = false;
+// A deaf port was said; it has no carrier from then on.
 bool gDeafSaid = false;
 
 bool Fossil() { return DoorState.UseFossil; }
@@ -28,27 +29,24 @@ std::uint16_t FossilPort() { return static_cast<std::uint16_t>(DoorState.ComPort
 
 bool UartPortValid() { return DoorState.ComPort >= 1 && DoorState.ComPort <= UartPortCount; }
 
-// What a wait of the UART driver gave up on: a deaf port is said once, on
-// the local screen and to whoever started the door, and then has no
-// carrier, so that the door ends through its carrier-lost exit; an eject
-// ends the door at once.
-void AfterUartWait() {
-    if (!UartPortValid()) return;
-    std::uint8_t gaveUp = UartPorts[DoorState.ComPort - 1].GaveUp;
-    if (gaveUp == UartDeaf && !gDeafSaid) {
-        gDeafSaid = true;
-        String line = TextJoin("COM", IntToText(DoorState.ComPort));
-        TextAppend(line, " hears no interrupt on IRQ ");
-        TextAppend(line, IntToText(UartPortTable[DoorState.ComPort - 1].Irq));
-        TextAppend(line, ": the door's IRQ (/I or Irq) must be the line the port is wired to");
-        ConsoleWriteLine("");
-        ConsoleWriteLine(line);
-        ProgramReport(line);
-    }
-    if (gaveUp == UartEjected && !gEjecting) {
-        gEjecting = true;
-        SysopEject();
-    }
+std::uint8_t UartGaveUp() { return UartPortValid() ? UartPorts[DoorState.ComPort - 1].GaveUp : std::uint8_t{UartServing}; }
+
+// A deaf port is said once, on the local screen and to whoever started the
+// door, naming the line the driver listens on.
+void SayIfDeaf() {
+    if (gDeafSaid || UartGaveUp() != UartDeaf) return;
+    gDeafSaid = true;
+    String line = TextJoin("COM", IntToText(DoorState.ComPort));
+    TextAppend(line, " hears no interrupt on IRQ ");
+    TextAppend(line, IntToText(UartPortTable[DoorState.ComPort - 1].Irq));
+    TextAppend(line, ": the door's IRQ (/I or Irq) must be the line the port is wired to");
+    ConsoleWriteLine("");
+    ConsoleWriteLine(line);
+    ProgramReport(line);
+}
+
+void NoteEject(bool pressed) {
+    if (pressed && !gEjectTaken) gEjectPending = true;
 }
 
 void OpenUart() {
@@ -82,7 +80,8 @@ void CommStartup() {
     DoorState.LocalMode = false;
     DoorState.UseFossil = false;
     gInstallFailed = false;
-    gEjecting = false;
+    gEjectPending = false;
+    gEjectTaken = false;
     gDeafSaid = false;
 }
 
@@ -105,22 +104,31 @@ void CommSetBaud(std::int32_t speed) {
 void CommSend(const String& text) {
     if (Fossil()) {
         FossilWriteBlock(FossilPort(), text);
-        if (FossilEjectPressed() && !gEjecting) {
-            gEjecting = true;
-            SysopEject();
-        }
+        NoteEject(FossilEjectPressed());
     } else {
         UartSendString(DoorState.ComPort, text);
-        AfterUartWait();
+        NoteEject(UartGaveUp() == UartEjected);
+        SayIfDeaf();
     }
 }
 
 std::uint8_t CommReadChar() { return Fossil() ? FossilRead(FossilPort()) : UartRead(DoorState.ComPort); }
 
 std::uint8_t CommCarrier() {
+    if (gEjectPending) return 0;
     if (Fossil()) return FossilCarrier(FossilPort());
-    if (gInstallFailed || gDeafSaid) return 0;
+    if (gInstallFailed) return 0;
+    UartCheckHearing(DoorState.ComPort);
+    SayIfDeaf();
+    if (gDeafSaid) return 0;
     return UartCarrier(DoorState.ComPort) != 0 ? 1 : 0;
+}
+
+bool CommTakeEject() {
+    if (!gEjectPending) return false;
+    gEjectPending = false;
+    gEjectTaken = true;
+    return true;
 }
 
 std::uint8_t CommCharReady() {

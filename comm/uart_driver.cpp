@@ -24,6 +24,7 @@ constexpr std::uint8_t kMcrRts = 0x02;
 constexpr std::uint8_t kMcrDtrRts = 0x03;
 constexpr std::uint8_t kMsrCts = 0x10;
 constexpr std::uint8_t kMsrDcd = 0x80;
+constexpr std::uint8_t kLsrReady = 0x01;
 constexpr std::uint8_t kLsrThre = 0x20;
 constexpr std::uint8_t kLsrTemt = 0x40;
 constexpr std::uint8_t kLcrDlab = 0x80;
@@ -173,40 +174,33 @@ bool WaitGoesOn(Wait& w, long progress) {
     return true;
 }
 
-// The UART wants to send (its transmit register empty, the transmit
-// interrupt on) and the queue has a character for it: only an interrupt
-// that never comes keeps them apart.
-bool TransmitterStarved(std::uint8_t port) {
+// The UART waits for the interrupt routine: a received character in RBR
+// with room for it in the buffer, or its transmit register empty with
+// characters queued and the transmit interrupt on. A working routine ends
+// either within a character's time.
+bool Starved(std::uint8_t port) {
+    const UartPortState& s = State(port);
     std::uint16_t base = Base(port);
-    return (PortIn(static_cast<std::uint16_t>(base + kIer)) & kIerTransmit) &&
-           (PortIn(static_cast<std::uint16_t>(base + kLsr)) & kLsrThre);
+    std::uint8_t status = Status(s);
+    std::uint8_t lsr = PortIn(static_cast<std::uint16_t>(base + kLsr));
+    if ((lsr & kLsrReady) && !(status & InFull)) return true;
+    return !(status & OutEmpty) && (lsr & kLsrThre) && (PortIn(static_cast<std::uint16_t>(base + kIer)) & kIerTransmit);
 }
 
-// A wait for room in the output queue. A caller slow to read holds the
-// transmitter full, and is waited for as long as the carrier holds; a port
-// whose transmitter stays starved for UartDeafHundredths hears no interrupt
-// at all and is deaf. The sysop's F10 ends the wait too.
+// A wait for room in the output queue: a caller slow to read holds the
+// transmitter full and is waited for as long as the carrier holds; a deaf
+// port or the sysop's F10 ends it. Every look checks: a held line's looks
+// are as far apart as the idle release makes them, and F10 must not wait
+// for many of them.
 bool RoomWaitGoesOn(Wait& w, long progress) {
     UartPortState& s = State(w.port);
-    // Every look checks: a held line's looks are as far apart as the idle
-    // release makes them, and F10 must not wait for many of them.
     if (progress != w.mark) {
         w.mark = progress;
-        w.since = -1;
     } else {
         if (!UartCarrier(w.port)) return false;
-        if (LineEjectKey()) {
-            s.GaveUp = UartEjected;
-            return false;
-        }
-        if (!TransmitterStarved(w.port)) {
-            w.since = -1;
-        } else if (w.since < 0) {
-            w.since = LineHundredths();
-        } else if (LineElapsed(w.since) >= UartDeafHundredths) {
-            s.GaveUp = UartDeaf;
-            return false;
-        }
+        if (LineEjectKey()) s.GaveUp = UartEjected;
+        UartCheckHearing(w.port);
+        if (s.GaveUp != UartServing) return false;
     }
     GiveUpTimeSlice();
     return true;
@@ -234,6 +228,8 @@ void UartStartup() {
         s.OnSlave = false;
         s.UseFifo = false;
         s.GaveUp = UartServing;
+        s.StarvedSince = -1;
+        s.StarvedMark = 0;
     }
     for (InterruptRoutine& r : SavedVector) r = nullptr;
 }
@@ -370,6 +366,22 @@ void UartWaitSent(std::uint8_t port) {
     std::uint16_t lsr = static_cast<std::uint16_t>(Base(port) + kLsr);
     while (!(PortIn(lsr) & kLsrTemt))
         if (!WaitGoesOn(last, 0)) return;
+}
+
+void UartCheckHearing(std::uint8_t port) {
+    if (!Ready(port)) return;
+    UartPortState& s = State(port);
+    if (s.GaveUp != UartServing) return;
+    // Any character moved either way since the last look is progress.
+    std::uint32_t mark = static_cast<std::uint32_t>(s.OutRead.load()) << 16 | s.InWrite.load();
+    if (!Starved(port)) {
+        s.StarvedSince = -1;
+    } else if (s.StarvedSince < 0 || mark != s.StarvedMark) {
+        s.StarvedSince = LineHundredths();
+    } else if (LineElapsed(s.StarvedSince) >= UartDeafHundredths) {
+        s.GaveUp = UartDeaf;
+    }
+    s.StarvedMark = mark;
 }
 
 std::uint8_t UartCarrier(std::uint8_t port) {

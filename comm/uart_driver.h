@@ -57,6 +57,8 @@ struct UartPortState {
     std::uint8_t FoundIer = 0;                // written at install; read at release
     std::uint8_t FoundMcr = 0;                // as FoundIer
     std::uint8_t GaveUp = 0;                  // UartGiveUps; main line only
+    long StarvedSince = -1;                   // UartCheckHearing's; main line only
+    std::uint32_t StarvedMark = 0;            // as StarvedSince
 };
 // Why a port's waits have stopped for good: once set, writes that find the
 // queue full drop at once and UartWaitSent returns at once.
@@ -74,8 +76,8 @@ extern InterruptRoutine SavedVector[UartIrqLines];
 // How long a wait for input or for the end of sending goes on without
 // progress while the carrier is present.
 constexpr int UartWaitLimitHundredths = 3000;
-// How long the transmitter may wait for its interrupt, empty with a full
-// queue, before the port counts as deaf. A character takes 33 ms at 300 bps.
+// How long the UART may wait for its interrupt routine before the port
+// counts as deaf. A character takes 33 ms at 300 bps.
 constexpr int UartDeafHundredths = 500;
 
 // Start-up: every port's table reset, nothing installed.
@@ -88,6 +90,11 @@ void UartFlush(std::uint8_t port, char which);
 std::uint16_t UartBufferLevel(std::uint8_t port, char which);
 // Waits until the queue is sent and the UART's transmitter is empty.
 void UartWaitSent(std::uint8_t port);
+// A look at whether the port's UART waits for its interrupt routine (a
+// received character not taken, or an empty transmitter with characters
+// queued); one that has waited UartDeafHundredths with nothing moving is
+// deaf, and GaveUp becomes UartDeaf.
+void UartCheckHearing(std::uint8_t port);
 std::uint8_t UartCarrier(std::uint8_t port);
 // The interrupt routine of every installed port.
 void UartService();
