@@ -196,6 +196,7 @@ TEST_F(UartThreaded, APortWhoseInterruptNeverComesIsDeafWithinTheLimit) {
     EXPECT_GE(took, UartDeafHundredths / 100.0 - 0.5);
     EXPECT_LT(took, UartDeafHundredths / 100.0 + 5.0);  // once, not once a character
     EXPECT_EQ(UartCarrier(1), 1);
+    UartPortTable[0].Irq = 4;
 }
 
 TEST_F(UartThreaded, ACallerSlowToReadHoldsOutputAndLosesNothing) {
