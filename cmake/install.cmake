@@ -22,3 +22,5 @@ if(NOT DOORKIT_FUZZ)
     include(\"${PROJECT_BINARY_DIR}/dos/cmake_install.cmake\")
     set(CMAKE_INSTALL_CONFIG_NAME \"\${doorkit_config}\")")
 endif()
+
+install(FILES examples/DOOR.CTL examples/DROP.INI DESTINATION share/doorkit)

@@ -46,7 +46,7 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
     for (const char* file : {"include/doorkit/door.h", "include/doorkit/door/output.h", "include/doorkit/base/text.h",
                              "include/doorkit/platform/program.h", "lib/libdoorkit.a", "lib/pkgconfig/doorkit.pc",
                              "lib/cmake/doorkit/doorkitConfig.cmake", "lib/cmake/doorkit/dos-toolchain.cmake",
-                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld"})
+                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "share/doorkit/DROP.INI"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(kit.prefix) / file)) << file;
     // The emulated PC and the host's own parts stay in the tree.
     EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/host"));
@@ -58,9 +58,12 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
         << out;
 }
 
-// The Linux door on a terminal of its own, logged on locally.
-void RunOnATerminal(const std::string& program) {
-    std::string dir = MakeExampleDoorDir();
+// The Linux door on a terminal of its own with the installed DOOR.CTL and
+// DROP.INI, logged on locally.
+void RunOnATerminal(const std::string& program, const std::string& prefix) {
+    std::string dir = MakeScratchDir();
+    for (const char* file : {"DOOR.CTL", "DROP.INI"})
+        fs::copy_file(fs::path(prefix) / "share/doorkit" / file, fs::path(dir) / file);
     DoorRun run = StartProgram({"sh", "-c", "cd " + Quoted(dir) + " && exec " + Quoted(program)});
     EXPECT_TRUE(WaitForText(run, "Please enter your name")) << ScreenText(run);
     TypeText(run, "John Smith");
@@ -110,7 +113,7 @@ TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuild
               " --include='*.txt' --include='*.make' --include='*.cmake' --include='*.json'",
           found);
     EXPECT_EQ(found, "");
-    RunOnATerminal(build + "/hello");
+    RunOnATerminal(build + "/hello", kit.prefix);
     RunOnDosBox(build + "/HELLO.COM");
 }
 
