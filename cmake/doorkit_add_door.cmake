@@ -79,6 +79,8 @@ function(_doorkit_dos_program name)
   add_executable(${name}.elf ${ARGN})
   target_link_libraries(${name}.elf PRIVATE doorkit::dos_start doorkit::dos)
   target_link_options(${name}.elf PRIVATE -Wl,-Map,${out}/${name}.map)
+  # The size report is written at the link, so a new report script relinks.
+  set_property(TARGET ${name}.elf APPEND PROPERTY LINK_DEPENDS ${size_script})
   add_custom_command(TARGET ${name}.elf POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${name}.elf> ${out}/${name}.COM
     COMMAND sh ${size_script} ${out}/${name}.map ${out}/${name}.COM ${name} CMakeFiles/${name}.elf.dir/

@@ -107,6 +107,8 @@ TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuild
                       log))
         << log;
     EXPECT_NE(ReadWholeFile(build + "/HELLO.SIZE").find("HELLO own code"), std::string::npos);
+    // The package brings the kit's language standard; the door's project names none.
+    EXPECT_NE(ReadWholeFile(build + "/CMakeFiles/hello.dir/flags.make").find("-std=gnu++20"), std::string::npos);
     // No build file of the door names the kit's source or build tree.
     std::string found;
     Shell("grep -rlF -e " + Quoted(DOORKIT_SOURCE_DIR) + " -e " + Quoted(DOORKIT_BUILD_DIR) + " " + Quoted(build) +
