@@ -63,8 +63,8 @@ doorkit_add_door(@dos_name@ SOURCES@quoted@)
 endfunction()
 
 # One .COM program: an ELF linked at 100h by the kit's linker script, then its
-# bytes alone. The start-up object comes first and the kit's library after
-# the door's own objects, so the linker takes only the members it reaches.
+# bytes alone. The door's objects and the start-up object come before the
+# kit's library, so the linker takes only the members they reach.
 function(_doorkit_dos_program name)
   if(DEFINED DOORKIT_COM_DIR)
     set(out ${DOORKIT_COM_DIR})
