@@ -14,6 +14,7 @@
 //                         CursorTo(column, row) ClearScreen() ClearToEol()
 //   door/key_input.h      GetKey() KeyWaiting()   the sysop keys and limits work inside
 //   door/line_input.h     GetLine() GetNumber(bound)
+//   door/door_clock.h     MinutesRemaining()   the caller's whole minutes left
 //   door/door_state.h     DoorState: UserFirstName, UserLastName, BBSName, Node,
 //                         MinutesLeft, GraphicsMode (kAnsiGraphics ...), LocalMode ...
 //   base/colors.h         kBlack ... kWhite, kBlinkColor
@@ -29,6 +30,7 @@
 #include "base/helpers.h"
 #include "base/text.h"
 #include "door/ansi_commands.h"
+#include "door/door_clock.h"
 #include "door/door_end.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
