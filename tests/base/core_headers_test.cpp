@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kCoreFolders[] = {"app", "door", "config", "terminal", "comm", "base"};
+constexpr const char* kCoreFolders[] = {"app", "doorkit", "door", "config", "terminal", "comm", "base"};
 
 // The header of an include line of the given kind ('<' or '"'), or empty for
 // any other line.
