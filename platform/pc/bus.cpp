@@ -182,8 +182,11 @@ void Sleep() {
 }
 
 void Run() {
+    // Signals are the main thread's, except a fault this thread raises
+    // itself: blocked, it would kill the door without the one way out.
     sigset_t all;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     tOnBus = true;
     while (!gStop.load()) {
