@@ -5,26 +5,18 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/console_cells.h"
 
-// Attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
-struct ConsoleModel {
+// The host's console cells, drawn elsewhere, batched; the window, the
+// cursor and the colours are the frame the shared console rules keep.
+struct ConsoleModel : ConsoleFrame {
     std::uint8_t chars[kScreenRows][kScreenColumns];
     std::uint8_t attrs[kScreenRows][kScreenColumns];
-    // Window and cursor in absolute screen coordinates, 1-based.
-    int left, top, right, bottom;
-    int column, row;
-    std::uint8_t fore;   // 0-15
-    std::uint8_t back;   // 0-7
-    bool blink;
     bool dirty;          // changed since the last drawing
     long bells;          // bells sounded, for tests
 };
 
 extern ConsoleModel gConsole;
-
-constexpr std::uint8_t ConsoleAttr(const ConsoleModel& m) {
-    return static_cast<std::uint8_t>((m.fore & 15) | ((m.back & 7) << 4) | (m.blink ? 0x80 : 0));
-}
 
 // Blank screen in light grey on black, whole-screen window, cursor top-left,
 // empty key queue.
