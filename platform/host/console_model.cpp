@@ -1,26 +1,19 @@
 // The host console: the cell verbs on the 80x25 model, drawn elsewhere,
-// batched; the key queue the terminal input fills; the waits.
-#include "platform/host/console_host.h"
-#include "platform/host/idle.h"
-#include "platform/host/key_decoder.h"
-#include "platform/host/sysop_terminal.h"
+// batched; the local keys from the queue the terminal input fills.
+#include "platform/host/console_model.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "platform/host/idle.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/key_queue.h"
+#include "platform/host/terminal_draw.h"
+#include "platform/host/terminal_input.h"
+
 ConsoleModel gConsole;
 ConsoleFrame& gConsoleFrame = gConsole;
-
-namespace {
-
-constexpr int kKeyQueueSize = 1024;
-
-std::uint8_t gKeys[kKeyQueueSize];
-int gKeyHead = 0;  // next to read
-int gKeyCount = 0;
-
-}  // namespace
 
 void ConsoleCellPut(int column, int row, std::uint8_t ch, std::uint8_t attr) {
     gConsole.chars[row - 1][column - 1] = ch;
@@ -59,43 +52,34 @@ void ConsoleModelReset() {
     for (int r = 1; r <= kScreenRows; ++r) ConsoleCellFill(r, 1, kScreenColumns, ' ', ConsoleAttr(gConsole));
     gConsole.bells = 0;
     gConsole.dirty = true;
-    gKeyHead = 0;
-    gKeyCount = 0;
+    ConsoleKeyQueueClear();
     KeyDecoderReset();
 }
 
-void ConsoleKeyPush(std::uint8_t key) {
-    if (gKeyCount == kKeyQueueSize) return;  // a full type-ahead drops keys, as a PC beeps and drops
-    gKeys[(gKeyHead + gKeyCount) % kKeyQueueSize] = key;
-    ++gKeyCount;
-    HostNoteActivity();
+// The terminal draws only while it is open and taken: headless, this only
+// marks the model drawn.
+void ConsoleHostFlush() {
+    if (!gConsole.dirty) return;
+    TerminalDraw(gConsole);
+    gConsole.dirty = false;
 }
 
-void ConsoleKeyPushExtended(std::uint8_t scanCode) {
-    if (gKeyCount > kKeyQueueSize - 2) return;  // the pair goes in whole or not at all
-    ConsoleKeyPush(0);
-    ConsoleKeyPush(scanCode);
-}
-
-bool ConsoleKeysEnded() { return gKeyCount == 0 && TerminalKeysEnded(); }
+bool ConsoleKeysEnded() { return ConsoleKeyCount() == 0 && TerminalKeysEnded(); }
 
 bool ConsoleKeyWaiting() {
-    if (gKeyCount == 0) ConsoleHostPollInput();
-    return gKeyCount > 0;
+    if (ConsoleKeyCount() == 0) TerminalTakeInput();
+    return ConsoleKeyCount() > 0;
 }
 
 std::uint8_t ConsoleReadKey() {
-    while (gKeyCount == 0) {
+    while (ConsoleKeyCount() == 0) {
         // With the keys gone for good, Enter, so that no wait lasts for ever.
         if (TerminalKeysEnded()) return 13;
         ConsoleHostFlush();
         HostIdleWait(-1);
+        TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
     }
-    std::uint8_t key = gKeys[gKeyHead];
-    gKeyHead = (gKeyHead + 1) % kKeyQueueSize;
-    --gKeyCount;
-    HostNoteActivity();
-    return key;
+    return ConsoleKeyTake();
 }
 
 void Pause(int milliseconds) {
