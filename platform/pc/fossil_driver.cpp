@@ -1,5 +1,5 @@
-// The resident FOSSIL driver of the emulated PC. It answers functions 00h,
-// 02h, 03h, 04h, 09h, 0Ah and 19h for ports 0 to 3 with buffers of its own;
+// The resident FOSSIL driver of the emulated PC: the line under the shared
+// FOSSIL service, for ports 0 to 3 with buffers of its own;
 // the UARTs and the kit's UART driver play no part in it. A port the door
 // activates becomes the driver's side of that port's line on the bus, so the
 // bus thread moves the bytes between these buffers and the port's endpoint
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/fossil.h"
+#include "platform/fossil_service.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
@@ -21,22 +22,12 @@
 
 namespace {
 
-constexpr std::uint16_t kSignature = 0x1954;
-constexpr std::uint16_t kAnyPort = 0x00FF;
-// Line status (AH) and modem status (AL) bits of functions 00h and 03h.
-constexpr std::uint8_t kReceiveReady = 0x01;
-constexpr std::uint8_t kRoomToSend = 0x20;
-constexpr std::uint8_t kSendEmpty = 0x40;
-constexpr std::uint8_t kTimeout = 0x80;
-constexpr std::uint8_t kModemAlwaysSet = 0x08;
+constexpr std::uint16_t kSignature = kFossilServiceSignature;
 // How long one wait for the line lasts before the carrier is looked at
 // again (a character to read, room to write, the first modem lines).
 constexpr int kLineWaitMs = 20;
 // How long activating a port waits for the line's modem lines to arrive.
 constexpr int kFirstLinesMs = 500;
-
-// Speeds of the codes in bits 7 to 5 of function 00h's AL.
-constexpr std::int32_t kSpeeds[8] = {19200, 38400, 57600, 76800, 115200, 2400, 4800, 9600};
 
 template <int N>
 struct Ring {
@@ -143,86 +134,63 @@ void Own(FossilPort& p, int port, std::unique_lock<std::mutex>& hold) {
     while (!p.linesKnown && std::chrono::steady_clock::now() < until) LetLineMove(hold, kLineWaitMs);
 }
 
-bool Carrier(const FossilPort& p) { return (p.lines & kLineDcd) != 0; }
+// The lock of the call being answered, held by SerialServiceCall for the
+// whole of it; the line procedures below let it go only to let the line move.
+std::unique_lock<std::mutex>* gHold = nullptr;
 
-// AH line status, AL modem status.
-std::uint16_t Status(const FossilPort& p) {
-    std::uint8_t ah = 0;
-    if (p.received.count > 0) ah |= kReceiveReady;
-    if (p.transmit.Room() > 0) ah |= kRoomToSend;
-    if (p.transmit.count == 0) ah |= kSendEmpty;
-    std::uint8_t al = static_cast<std::uint8_t>(kModemAlwaysSet | (p.lines & (kLineCts | kLineDsr | kLineRi | kLineDcd)));
-    return static_cast<std::uint16_t>((ah << 8) | al);
-}
+}  // namespace
 
-std::uint16_t Initialise(FossilPort& p, int port, std::uint8_t al, std::unique_lock<std::mutex>& hold) {
-    Own(p, port, hold);
-    p.speed = kSpeeds[al >> 5];
+bool FossilLineServes(int port) { return port >= 1 && port <= kFossilPorts; }
+
+void FossilLineOpen(int port) { Own(PortOf(port), port, *gHold); }
+
+// The emulated line stays the driver's until the PC starts again.
+void FossilLineClose(int) {}
+
+void FossilLineSetLine(int port, std::int32_t speed, std::uint8_t, char, std::uint8_t) {
+    PortOf(port).speed = speed;
     // The bus may be asleep by now: wake it so that the line takes the new
     // speed at once, not at the next byte.
     BusKick();
-    return Status(p);
 }
 
-std::uint16_t ReceiveWaiting(FossilPort& p, std::unique_lock<std::mutex>& hold) {
-    // A resident driver waits for ever; this one stops waiting when the
-    // carrier goes, with the timeout bit, so that a door cannot hang on a
-    // line nobody is on any more.
-    while (p.received.count == 0) {
-        if (!Carrier(p)) return static_cast<std::uint16_t>(kTimeout << 8);
-        LetLineMove(hold, kLineWaitMs);
-    }
-    return p.received.Take();
+int FossilLineReceived(int port) { return PortOf(port).received.count; }
+std::uint8_t FossilLineTake(int port) { return PortOf(port).received.Take(); }
+int FossilLineRoom(int port) { return PortOf(port).transmit.Room(); }
+int FossilLineQueued(int port) { return PortOf(port).transmit.count; }
+
+void FossilLinePut(int port, const std::uint8_t* bytes, int count) {
+    FossilPort& p = PortOf(port);
+    for (int i = 0; i < count; ++i) p.transmit.Put(bytes[i]);
+    gHold->unlock();
+    BusKick();
+    gHold->lock();
 }
 
-std::uint16_t WriteBlock(FossilPort& p, const std::uint8_t* bytes, std::uint16_t count,
-                         std::unique_lock<std::mutex>& hold) {
-    // A full buffer waits a little for the line rather than spinning the
-    // caller through call after call.
-    if (count > 0 && p.transmit.Room() == 0 && Carrier(p)) LetLineMove(hold, kLineWaitMs);
-    int taken = 0;
-    if (bytes != nullptr)
-        while (taken < count && p.transmit.Room() > 0) p.transmit.Put(bytes[taken++]);
-    if (taken > 0) {
-        hold.unlock();
-        BusKick();
-        hold.lock();
-    }
-    return static_cast<std::uint16_t>(taken);
+void FossilLinePurgeInput(int port) { PortOf(port).received.Clear(); }
+void FossilLinePurgeOutput(int port) { PortOf(port).transmit.Clear(); }
+
+std::uint8_t FossilLineModem(int port) {
+    return static_cast<std::uint8_t>(PortOf(port).lines & (kLineCts | kLineDsr | kLineRi | kLineDcd));
 }
+
+void FossilLineWait(int) { LetLineMove(*gHold, kLineWaitMs); }
+
+// Without a bus thread the line moves only when someone steps it.
+void FossilLineLook(int) {
+    if (!BusRunning()) LetLineMove(*gHold, 0);
+}
+
+namespace {
 
 std::uint16_t Answer(const SerialRegisters& regs) {
     // No driver: nothing answers, no signature, no carrier, no data.
     if (!gResident) return 0;
-    std::uint8_t function = static_cast<std::uint8_t>(regs.ax >> 8);
-    if (function == 0x04 && regs.dx == kAnyPort) return gSignature;
-    if (regs.dx >= kFossilPorts) return 0;
-    int port = regs.dx + 1;
-    FossilPort& p = PortOf(port);
     std::unique_lock<std::mutex> hold(PcLock());
-    switch (function) {
-        case 0x00:
-            return Initialise(p, port, static_cast<std::uint8_t>(regs.ax & 0xFF), hold);
-        case 0x02:
-            return ReceiveWaiting(p, hold);
-        case 0x03:
-            // Without a bus thread the line moves only when someone steps it.
-            if (!BusRunning()) LetLineMove(hold, 0);
-            return Status(p);
-        case 0x04:
-            Own(p, port, hold);
-            return gSignature;
-        case 0x09:
-            p.transmit.Clear();
-            return 0;
-        case 0x0A:
-            p.received.Clear();
-            return 0;
-        case 0x19:
-            return WriteBlock(p, regs.esDi, regs.cx, hold);
-        default:
-            return 0;
-    }
+    gHold = &hold;
+    std::uint16_t answer = FossilServiceAnswer(regs, gSignature);
+    gHold = nullptr;
+    return answer;
 }
 
 }  // namespace
@@ -281,7 +249,7 @@ void FossilDriverFinish(int timeoutMs) {
     std::unique_lock<std::mutex> hold(PcLock());
     for (FossilPort& p : gPorts) {
         if (!p.owned) continue;
-        while (p.transmit.count > 0 && Carrier(p) && std::chrono::steady_clock::now() < until)
+        while (p.transmit.count > 0 && (p.lines & kLineDcd) != 0 && std::chrono::steady_clock::now() < until)
             LetLineMove(hold, kLineWaitMs);
     }
 }
