@@ -206,11 +206,13 @@ TEST_F(DosFossilDoor, ASecondDoorFindsTheDriverAndItsPort) {
 }
 
 // No caller at all: the door run locally with /F finds no carrier on the
-// driver's port and ends as the Linux build does.
+// driver's port and ends as the Linux build does; the driver drives the
+// port still, until function 05h gives it back.
 TEST_F(DosFossilDoor, NoCallerIsTheCarrierLostExit) {
-    Start({"FOSSIL", "TESTDOOR /F", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN", ":done"});
+    Start({"FOSSIL", "TESTDOOR /F", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN", "FOSSILCK RESULT.TXT", ":done"});
     std::string screen = ScreenAtEnd();
     EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
+    EXPECT_EQ(ReadWholeFile(drive_ + "/RESULT.TXT"), "signature=1\r\nport-driven=1\r\nport-given-back=1\r\n");
 }
 
 }  // namespace
