@@ -215,4 +215,13 @@ TEST_F(DosFossilDoor, NoCallerIsTheCarrierLostExit) {
     EXPECT_EQ(ReadWholeFile(drive_ + "/RESULT.TXT"), "signature=1\r\nport-driven=1\r\nport-given-back=1\r\n");
 }
 
+// What stays resident must stay small; the program file bounds it.
+constexpr std::uintmax_t kFossilFileLimit = 16 * 1024;
+
+TEST(DosFossilBuild, TheDriverFitsInSixteenKiB) {
+    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "FOSSIL.COM");
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, kFossilFileLimit) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/FOSSIL.SIZE");
+}
+
 }  // namespace
