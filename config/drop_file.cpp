@@ -55,6 +55,22 @@ std::uint8_t ComTextPort(const String& s) {
     return KeepLowBits<std::uint8_t>(TextToInt(digit));
 }
 
+bool EndsWithSeparator(const String& dir) {
+    char last = dir.chars[dir.length - 1];
+    return last == '\\' || last == '/' || last == ':';
+}
+
+// Loads the drop file that 'dir' leads to. A folder given without its
+// closing separator (as BBSes write their node folders) still finds the
+// file in it, and so does the drop file's own path given as the folder.
+bool LoadFromDropPath(const String& dir, const String& name) {
+    if (dir.length == 0 || EndsWithSeparator(dir)) return DropLoad(TextJoin(dir, name));
+    const char* separator = TextFind(dir, '/') >= 0 ? "/" : "\\";
+    bool whole = DropLoad(TextJoin(TextJoin(dir, separator), name));
+    if (DropLineCount() > 0) return whole;
+    return DropLoad(dir);
+}
+
 }  // namespace
 
 void DropReset() {
@@ -142,9 +158,9 @@ void DropFree() {
 void LoadDropFile() {
     if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
     DefLoad(MakeText("DROP.INI"));
-    String path = TextJoin(DoorState.DropFile, DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS"));
     // Without a word the caller would silently become a local logon.
-    if (!DropLoad(path)) ConsoleWriteLine(kDropCutShortNotice);
+    if (!LoadFromDropPath(MakeText(DoorState.DropFile.chars, DoorState.DropFile.length), DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS")))
+        ConsoleWriteLine(kDropCutShortNotice);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
     // The numbers themselves are compared: 65537 and 1 name the same line but

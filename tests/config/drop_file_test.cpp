@@ -262,18 +262,30 @@ TEST_F(DropFileTest, CommandLineAndControlValuesThatAreSetStay) {
     EXPECT_EQ(DoorState.ComPort, 4);
 }
 
-TEST_F(DropFileTest, DropFileIsJoinedToItsNameWithoutASeparator) {
-    std::filesystem::create_directories(dir_ / "BBS");
+// A node folder written with or without its closing separator, or the drop
+// file itself, finds the file; a folder that exists without it finds nothing.
+TEST_F(DropFileTest, DropFileFindsTheFileWithOrWithoutItsClosingSeparator) {
+    std::filesystem::create_directories(dir_ / "node1");
+    std::filesystem::create_directories(dir_ / "empty");
     WriteFile("DROP.INI", "[DOORSYS]\nBaudRate=1\n");
-    WriteFile("BBSDOOR.SYS", "1200\r\n");
-    WriteFile("BBS/DOOR.SYS", "2400\r\n");
-    TextAssign(DoorState.DropFile, "BBS");
-    LoadDropFile();
-    EXPECT_EQ(DoorState.BaudRate, 1200);
-    DropFree();
-    TextAssign(DoorState.DropFile, "BBS\\");
-    LoadDropFile();
-    EXPECT_EQ(DoorState.BaudRate, 2400);
+    WriteFile("node1/DOOR.SYS", "2400\r\n");
+    WriteFile("emptyDOOR.SYS", "1200\r\n");
+    const struct {
+        std::string dropFile;
+        std::int32_t speed;
+    } cases[] = {
+        {"node1/", 2400},         {"node1\\", 2400},        {"node1", 2400},
+        {"NODE1", 2400},          {"node1/DOOR.SYS", 2400}, {"node1\\door.sys", 2400},
+        {"empty", 0},
+        {"missing", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropFile);
+        DropFree();
+        TextAssign(DoorState.DropFile, c.dropFile.c_str());
+        LoadDropFile();
+        EXPECT_EQ(DoorState.BaudRate, c.speed);
+    }
 }
 
 TEST_F(DropFileTest, NoDefinitionsReadLineZeroForEveryField) {
