@@ -56,7 +56,8 @@ Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &g
 
 void EndpointsStart() {
     static const char* const kOnOff[] = {"0", "1", nullptr};
-    static const char* const kCharsets[] = {"cp437", "utf8", nullptr};
+    static const char* const kCharsets[] = {"cp437", "utf8", "utf8-in", nullptr};
+    static const char* const kDelChoices[] = {"bs", "keep", nullptr};
     for (int port = 1; port <= kEndpointPorts; ++port) {
         Endpoint& e = gEndpoints[port - 1];
         e = Endpoint();
@@ -68,7 +69,12 @@ void EndpointsStart() {
         std::snprintf(name, sizeof name, "COM%d_TELNET", port);
         e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, listen ? "1" : "0"), "1") == 0;
         std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
-        e.options.utf8 = std::strcmp(SettingChoice(name, kCharsets, "cp437"), "utf8") == 0;
+        const char* charset = SettingChoice(name, kCharsets, "cp437");
+        e.options.utf8 = std::strcmp(charset, "utf8") == 0;
+        e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
+        std::snprintf(name, sizeof name, "COM%d_DEL", port);
+        bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
+        e.options.delAsBs = std::strcmp(SettingChoice(name, kDelChoices, e.options.telnet || stdio ? "bs" : "keep"), "bs") == 0;
         std::snprintf(name, sizeof name, "COM%d_PACE", port);
         e.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
         if (value != nullptr && !OpenByValue(e, value)) {

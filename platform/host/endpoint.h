@@ -56,10 +56,12 @@ struct EndpointOps {
     void (*close)(Endpoint& e);
 };
 
-// Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE.
+// Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE, _DEL.
 struct EndpointOptions {
     bool telnet = false;   // speak telnet (the default for listen)
     bool utf8 = false;     // the caller's terminal speaks UTF-8
+    bool utf8In = false;   // only the caller's typing is UTF-8 (the BBS converts the output)
+    bool delAsBs = false;  // DEL from the caller is Backspace, as modern terminals send it
     bool paceOutput = false;
 };
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kDel = 0x7F;
+constexpr int kBackspace = 0x08;
 // Bytes read from a descriptor in one go.
 constexpr int kReadChunk = 4096;
 // How long the end of the door waits for a slow peer to take the rest.
@@ -64,8 +66,9 @@ void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 ? CharsetDecode(s.utf8, raw[i]) : raw[i];
+        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
         if (ch < 0) continue;
+        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
         auto b = static_cast<std::uint8_t>(ch);
         QueuePush(s.in, &b, 1);
     }

@@ -17,11 +17,11 @@ constexpr int kNumberDigitsMax = 18;
 
 // Every setting the platform reads; a name not listed here is a typo.
 constexpr const char* kKnownSettings[] = {
-    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST", "FOSSIL",
-    "COM1", "COM1_IRQ", "COM1_TELNET", "COM1_CHARSET", "COM1_PACE",
-    "COM2", "COM2_IRQ", "COM2_TELNET", "COM2_CHARSET", "COM2_PACE",
-    "COM3", "COM3_IRQ", "COM3_TELNET", "COM3_CHARSET", "COM3_PACE",
-    "COM4", "COM4_IRQ", "COM4_TELNET", "COM4_CHARSET", "COM4_PACE",
+    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST", "FOSSIL", "LOG",
+    "COM1", "COM1_IRQ", "COM1_TELNET", "COM1_CHARSET", "COM1_PACE", "COM1_DEL",
+    "COM2", "COM2_IRQ", "COM2_TELNET", "COM2_CHARSET", "COM2_PACE", "COM2_DEL",
+    "COM3", "COM3_IRQ", "COM3_TELNET", "COM3_CHARSET", "COM3_PACE", "COM3_DEL",
+    "COM4", "COM4_IRQ", "COM4_TELNET", "COM4_CHARSET", "COM4_PACE", "COM4_DEL",
 };
 constexpr int kKnownCount = static_cast<int>(sizeof kKnownSettings / sizeof kKnownSettings[0]);
 

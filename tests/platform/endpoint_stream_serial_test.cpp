@@ -104,6 +104,40 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     }
 }
 
+// The caller's input options: DEL as Backspace, and UTF-8 typing decoded
+// while the door's output goes out as it is.
+TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
+    struct Case {
+        bool delAsBs;
+        bool utf8In;
+        std::string typed;
+        std::string pc;
+        std::string sent;  // what the door's 0x82 becomes on the line
+    };
+    const Case cases[] = {
+        {true, false, "ab\x7F\b", "ab\b\b", "\x82"},
+        {false, false, "ab\x7F\b", "ab\x7F\b", "\x82"},
+        {false, true, "\u00E9\u2592x", "\x82\xB1x", "\x82"},
+        {true, true, "\u00E9\x7F", "\x82\b", "\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SocketPair pair;
+        EndpointOptions options;
+        options.delAsBs = c.delAsBs;
+        options.utf8In = c.utf8In;
+        ASSERT_NE(OpenFd(pair.door, options), nullptr);
+        pump.received.clear();
+        WriteAll(pair.caller, c.typed);
+        ASSERT_TRUE(PumpUntilReceived(pump, c.pc.size()));
+        EXPECT_EQ(pump.received, c.pc);
+        pump.toSend = "\x82";
+        ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
+        EXPECT_EQ(ReadFor(pair.caller, c.sent.size()), c.sent);
+        CloseEndpoints();
+    }
+}
+
 TEST_F(EndpointStream, InputReachesTheUartNoFasterThanTheLine) {
     struct Case {
         std::int32_t bps;
