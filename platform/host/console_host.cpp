@@ -25,6 +25,11 @@ void ConsoleHostStart() {
     ConsoleHostFlush();
 }
 
+void ConsoleHostLeaveStdio() {
+    TerminalGiveUp();
+    gTerminal = false;
+}
+
 bool ConsoleHostIsTerminal() { return gTerminal; }
 
 void ConsoleHostFlush() {

@@ -34,6 +34,9 @@ void ConsoleModelReset();
 // decide) and resets the model.
 void ConsoleHostStart();
 bool ConsoleHostIsTerminal();
+// A caller took stdin and stdout after the console opened: the console
+// gives them up and stays headless with no local keys.
+void ConsoleHostLeaveStdio();
 // Draws what changed; called at each time-slice release and key wait.
 void ConsoleHostFlush();
 // Puts the terminal back as it was, the last picture left on it; safe to

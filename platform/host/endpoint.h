@@ -79,6 +79,10 @@ Endpoint* EndpointOf(int port);
 // An endpoint that cannot be opened says so in one line on stderr and the
 // port has no carrier. Runs at platform start, before the screen opens.
 void EndpointsStart();
+// Opens 'value' (as DOORKIT_COMn would name it) as COM 'port''s endpoint
+// with the port's options, telnet by default when 'telnet'; answers whether
+// it opened. Main thread, while the bus thread is stopped.
+bool EndpointsOpenHandedOver(int port, const char* value, bool telnet);
 // Runs every endpoint's restore step (async-signal-safe).
 void EndpointsRestore();
 // Closes every endpoint; after the bus thread has stopped.

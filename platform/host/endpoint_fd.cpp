@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "platform/host/endpoint_device.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/endpoint_stream.h"
 
 bool EndpointOpenFd(Endpoint& e, int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
-        std::fprintf(stderr, "doorkit: COM%d: fd:%d is not open: %s; the port has no carrier\n", e.port, fd,
+        KitWarn("COM%d: fd:%d is not open: %s; the port has no carrier", e.port, fd,
                      std::strerror(errno));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -146,7 +147,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     SetNonBlocking(s.readFd, s.savedFlags[0]);
     if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
     if (s.options.telnet && !TelnetFilterStart(s.telnet, s.out)) {
-        std::fprintf(stderr, "doorkit: COM%d: telnet cannot start (out of memory); the port has no carrier\n", e.port);
+        KitWarn("COM%d: telnet cannot start (out of memory); the port has no carrier", e.port);
         return false;
     }
     e.ops = ops;

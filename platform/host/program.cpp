@@ -19,6 +19,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
@@ -45,6 +46,7 @@ constexpr int kLastPasses = 32;
 using RestoreStep = void (*)();
 constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
+    KitLogFlush,
     TerminalRestore,
 };
 
@@ -164,6 +166,7 @@ void ProgramSetArgs(int argc, char** argv) {
 
 void PlatformStart(int argc, char** argv) {
     ProgramSetArgs(argc, argv);
+    KitLogStart();
     SettingsCheck();
     ClockStart();
     HeapReset(HeapSizeSetting());
@@ -174,6 +177,7 @@ void PlatformStart(int argc, char** argv) {
     FossilDriverStart();
     BusStart();
     ConsoleHostStart();
+    if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }

@@ -1,4 +1,5 @@
 #include "platform/host/settings.h"
+#include "platform/host/kit_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ int SlotOf(const char* name) {
 }
 
 void Warn(const char* name, const char* value, const char* fallbackText) {
-    std::fprintf(stderr, "doorkit: DOORKIT_%s=\"%s\" is not usable; %s%s\n", SettingShown(name).c_str(),
+    KitWarn("DOORKIT_%s=\"%s\" is not usable; %s%s", SettingShown(name).c_str(),
                  SettingShown(value).c_str(), fallbackText != nullptr ? "using " : "ignored",
                  fallbackText != nullptr ? fallbackText : "");
 }
@@ -166,7 +167,7 @@ void SettingsCheck() {
             if (std::strlen(k) == len && std::strncmp(k, name, len) == 0) known = true;
         if (!known) {
             std::string full(*e, kPrefixLength + len);
-            std::fprintf(stderr, "doorkit: %s is not a setting; ignored\n", SettingShown(full.c_str()).c_str());
+            KitWarn("%s is not a setting; ignored", SettingShown(full.c_str()).c_str());
         }
     }
 }

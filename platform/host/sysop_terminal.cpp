@@ -697,6 +697,24 @@ void TerminalClose() {
     gTerm.inputFd = -1;
 }
 
+void TerminalGiveUp() {
+    if (gTerm.open) {
+        PutBack();
+    } else if (gTerm.keysTtyFd >= 0 && gTaken) {
+        gTaken = 0;
+        tcsetattr(gTerm.keysTtyFd, TCSADRAIN, &gTerm.keysTtySaved);
+    }
+    gRestorePending = 0;
+    gTerm.open = false;
+    gTerm.keysTtyFd = -1;
+    for (int* fd : {&gTerm.outFd, &gTerm.captureFd}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    gTerm.inputFd = -1;
+    gTerm.keysEnded = false;
+}
+
 int TerminalInputFd() { return gTerm.inputFd; }
 
 void TerminalTakeInput() {

@@ -37,6 +37,10 @@ void TerminalNoteResized();
 // TerminalRestore, then the descriptors closed; safe to call twice.
 void TerminalClose();
 
+// The caller turned out to be on stdin and stdout: their settings go back as
+// found, without the door's picture, and no keys are read from them again.
+void TerminalGiveUp();
+
 // The descriptor local keys arrive on, -1 for none.
 int TerminalInputFd();
 // Reads what the input descriptor holds, without waiting, and decodes it
