@@ -87,9 +87,14 @@ bool EndpointsOpenHandedOver(int port, const char* value, bool telnet);
 void EndpointsRestore();
 // Closes every endpoint; after the bus thread has stopped.
 void EndpointsClose();
-// A hang-up signal: drops the carrier of every stdio and fd endpoint and
-// wakes the bus; answers whether any endpoint took it. Async-signal-safe.
+// A hang-up signal: drops the carrier of the stdio or fd endpoint of the
+// port the door opened (of every one while the door's start-up has not
+// decided) and wakes the bus; answers whether any endpoint took it. A door
+// that runs local takes none. Async-signal-safe.
 bool EndpointsHangUp();
+// The door's start-up decided its port (0: local); answers true when the
+// door is local and a hang-up came before, so that it must end now.
+bool EndpointsNoteDoorPort(int port);
 // True when a port's caller is on standard input and output, so that the
 // sysop's console must not use them.
 bool EndpointsUseStdio();

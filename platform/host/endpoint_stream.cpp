@@ -300,9 +300,28 @@ void StreamFlush(StreamState& s) {
 const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,
                                  StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose};
 
+namespace {
+
+// The port the door opened: -1 until its start-up decided, 0 when it runs local.
+std::atomic<int> gDoorPort{-1};
+// A hang-up came before the start-up decided.
+std::atomic<bool> gEarlyHangUp{false};
+
+}  // namespace
+
+bool EndpointsNoteDoorPort(int port) {
+    gDoorPort.store(port);
+    return port == 0 && gEarlyHangUp.load();
+}
+
 bool EndpointsHangUp() {
+    int door = gDoorPort.load();
+    if (door < 0) gEarlyHangUp.store(true);
     bool any = false;
-    for (StreamState& s : gStreams) {
+    for (int i = 0; i < kEndpointPorts; ++i) {
+        StreamState& s = gStreams[i];
+        // A door that runs local has no carrier to lose: the hang-up ends it.
+        if (door >= 0 && door != i + 1) continue;
         if (s.open.load() && s.hangUpOnSignal.load()) {
             s.hungUp.store(true);
             any = true;

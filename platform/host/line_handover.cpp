@@ -10,6 +10,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/kit_log.h"
 #include "platform/pc/bus.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int kCommTelnet = 2;
 
 void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     KitLogNode(node);
+    if (EndpointsNoteDoorPort(port)) ProgramExit();  // the caller hung up while the door started
     if (port < 1 || port > kEndpointPorts || commType <= 0 || handle < -1) return;
     char name[32];
     std::snprintf(name, sizeof name, "DOORKIT_COM%d", port);
