@@ -16,9 +16,12 @@ build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the test door in this terminal with the example configuration.
+# Runs the test door in this terminal with the example configuration and its
+# sample caller; CALLER=telnet waits for that caller on 127.0.0.1:$(PORT).
+CALLER ?=
+PORT ?= 2323
 run: build
-	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
 # TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
 dos: setup
