@@ -132,9 +132,9 @@ bool BbsStart(BbsLaunch& run, const BbsDoor& door) {
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        if (handed >= 0) {
-            dup2(handed, kBbsHandleFd);  // dup2 leaves close-on-exec off
-        }
+        // dup2 leaves close-on-exec off; a socket that is there already keeps it.
+        if (handed == kBbsHandleFd) fcntl(handed, F_SETFD, 0);
+        else if (handed >= 0) dup2(handed, kBbsHandleFd);
         if (chdir(run.doorDir.c_str()) != 0) _exit(127);
         signal(SIGHUP, SIG_DFL);
         execve(argv[0], argv.data(), envp.data());
