@@ -46,8 +46,8 @@ bool OpenByValue(Endpoint& e, const char* value) {
         return EndpointOpenDevice(e, value);
     }
     KitWarn("DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
-                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier", e.port,
-                 SettingShown(value).c_str());
+            "connect:HOST:PORT, fd:N or a device path); the port has no carrier", e.port,
+            SettingShown(value).c_str());
     return false;
 }
 

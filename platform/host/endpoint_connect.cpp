@@ -64,7 +64,7 @@ bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
     freeaddrinfo(list);
     if (fd < 0) {
         KitWarn("COM%d: cannot connect to %s: %s; the port has no carrier", e.port, hostPort,
-                     std::strerror(error));
+                std::strerror(error));
         return false;
     }
     int on = 1;

@@ -150,7 +150,7 @@ bool DeviceAttach(Endpoint& e, int fd, bool inherited, const char* name) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         KitWarn("COM%d: %s is no terminal device: %s; the port has no carrier", e.port, name,
-                     std::strerror(errno));
+                std::strerror(errno));
         close(fd);
         return false;
     }
@@ -189,7 +189,7 @@ bool EndpointOpenDevice(Endpoint& e, const char* path) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         KitWarn("COM%d: cannot open %s: %s; the port has no carrier", e.port, path,
-                     std::strerror(errno));
+                std::strerror(errno));
         return false;
     }
     return DeviceAttach(e, fd, false, path);

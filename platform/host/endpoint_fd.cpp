@@ -17,7 +17,7 @@ bool EndpointOpenFd(Endpoint& e, int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         KitWarn("COM%d: fd:%d is not open: %s; the port has no carrier", e.port, fd,
-                     std::strerror(errno));
+                std::strerror(errno));
         return false;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);  // a program the door starts does not inherit the caller

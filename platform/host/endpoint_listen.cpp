@@ -54,7 +54,7 @@ bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
     freeaddrinfo(list);
     if (listener < 0) {
         KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort,
-                     std::strerror(errno));
+                std::strerror(errno));
         return false;
     }
     // The screen is not open yet: one line on stderr tells the sysop.
@@ -68,7 +68,7 @@ bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
     close(listener);
     if (caller < 0) {
         KitWarn("COM%d: no caller on %s: %s; the port has no carrier", e.port, address,
-                     std::strerror(acceptError));
+                std::strerror(acceptError));
         return false;
     }
     int on = 1;

@@ -112,8 +112,15 @@ void Hold(const char* message) {
     if (gNode.load() > 0) WriteHeld();
 }
 
-void Format(char* out, std::size_t size, const char* format, va_list args) {
-    std::vsnprintf(out, size, format, args);
+void Say(bool note, const char* format, va_list args) {
+    char message[kLineMax];
+    std::vsnprintf(message, sizeof message, format, args);
+    if (note || gToFile) {
+        Hold(message);
+    } else {
+        std::fprintf(stderr, "doorkit: %s\n", message);
+        std::fflush(stderr);
+    }
 }
 
 }  // namespace
@@ -136,26 +143,17 @@ void KitLogStart() {
 void KitLogToFile() { gToFile = true; }
 
 void KitWarn(const char* format, ...) {
-    char message[kLineMax];
     va_list args;
     va_start(args, format);
-    Format(message, sizeof message, format, args);
+    Say(false, format, args);
     va_end(args);
-    if (gToFile) {
-        Hold(message);
-    } else {
-        std::fprintf(stderr, "doorkit: %s\n", message);
-        std::fflush(stderr);
-    }
 }
 
 void KitNote(const char* format, ...) {
-    char message[kLineMax];
     va_list args;
     va_start(args, format);
-    Format(message, sizeof message, format, args);
+    Say(true, format, args);
     va_end(args);
-    Hold(message);
 }
 
 void KitLogNode(int node) {

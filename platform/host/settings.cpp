@@ -41,8 +41,8 @@ int SlotOf(const char* name) {
 
 void Warn(const char* name, const char* value, const char* fallbackText) {
     KitWarn("DOORKIT_%s=\"%s\" is not usable; %s%s", SettingShown(name).c_str(),
-                 SettingShown(value).c_str(), fallbackText != nullptr ? "using " : "ignored",
-                 fallbackText != nullptr ? fallbackText : "");
+            SettingShown(value).c_str(), fallbackText != nullptr ? "using " : "ignored",
+            fallbackText != nullptr ? fallbackText : "");
 }
 
 // The raw value of DOORKIT_<name>; nullptr when unset.
