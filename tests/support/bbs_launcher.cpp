@@ -30,6 +30,13 @@ void Append(BbsLaunch& run, bool toCaller, const char* bytes, ssize_t n) {
     run.changed.notify_all();
 }
 
+// Signals the door alone, and only while it is not reaped: the lock is held
+// across the reaping too, so its process id cannot have been reused.
+void SignalTheDoor(BbsLaunch& run, int sig) {
+    std::lock_guard<std::mutex> hold(run.lock);
+    if (run.pid > 0) kill(run.pid, sig);
+}
+
 // Reads the caller's line and the door's pty until both are gone, so that
 // neither ever blocks the door. The caller's leaving closes its line here,
 // where it is read.
@@ -37,12 +44,13 @@ void ReadLines(BbsLaunch* run) {
     int pty = run->pty;
     int socketFd = run->caller;
     bool stdio = socketFd < 0;
+    bool ptyDone = false;
     char buffer[4096];
-    while (pty >= 0 || socketFd >= 0) {
+    while ((pty >= 0 && !ptyDone) || socketFd >= 0) {
         pollfd fds[3];
         int n = 0;
         fds[n++] = pollfd{run->leaveFd, POLLIN, 0};
-        if (pty >= 0) fds[n++] = pollfd{pty, POLLIN, 0};
+        if (pty >= 0 && !ptyDone) fds[n++] = pollfd{pty, POLLIN, 0};
         if (socketFd >= 0) fds[n++] = pollfd{socketFd, POLLIN, 0};
         if (poll(fds, static_cast<nfds_t>(n), 200) < 0 && errno != EINTR) break;
         if (fds[0].revents != 0) {
@@ -50,9 +58,10 @@ void ReadLines(BbsLaunch* run) {
             if (read(run->leaveFd, &ignored, sizeof ignored) < 0) {
             }
             int& line = stdio ? pty : socketFd;
+            std::lock_guard<std::mutex> hold(run->lock);
             if (line >= 0) close(line);
             line = -1;
-            std::lock_guard<std::mutex> hold(run->lock);
+            if (stdio) run->pty = -1;
             run->callerClosed = true;
             run->changed.notify_all();
             continue;
@@ -65,13 +74,23 @@ void ReadLines(BbsLaunch* run) {
                 Append(*run, isPty == stdio, buffer, got);
                 continue;
             }
+            if (!isPty && run->hupAfterCloseUs >= 0) {
+                if (run->hupAfterCloseUs > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(run->hupAfterCloseUs));
+                SignalTheDoor(*run, SIGHUP);
+            }
+            // The pty's master stays with the BBS until the end, as its settings are read there.
+            if (isPty) {
+                ptyDone = true;
+                std::lock_guard<std::mutex> hold(run->lock);
+                run->ptyEnded = true;
+                run->changed.notify_all();
+                continue;
+            }
             close(fds[i].fd);
-            (isPty ? pty : socketFd) = -1;
+            socketFd = -1;
         }
-        std::lock_guard<std::mutex> hold(run->lock);
-        if (run->pid < 0) break;
     }
-    if (pty >= 0) close(pty);
     if (socketFd >= 0) close(socketFd);
 }
 
@@ -129,8 +148,20 @@ bool BbsStart(BbsLaunch& run, const BbsDoor& door) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    // A pty's settings as a terminal program sets them up: cooked, echoing.
+    termios& t = run.started;
+    t = termios{};
+    t.c_iflag = ICRNL | IXON | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CS8 | CREAD | B38400;
+    t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+    const cc_t kChars[] = {3, 28, 127, 21, 4, 0, 1, 0, 17, 19, 26, 0, 18, 15, 23, 22};
+    for (std::size_t i = 0; i < sizeof kChars && i < NCCS; ++i) t.c_cc[i] = kChars[i];
+    cfsetispeed(&t, B38400);
+    cfsetospeed(&t, B38400);
+    run.hupAfterCloseUs = door.hupAfterCloseUs;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    pid_t pid = forkpty(&master, nullptr, &t, &size);
     if (pid == 0) {
         // dup2 leaves close-on-exec off; a socket that is there already keeps it.
         if (handed == kBbsHandleFd) fcntl(handed, F_SETFD, 0);
@@ -179,37 +210,54 @@ void BbsCallerLeaves(BbsLaunch& run, int hupDelayUs) {
     }
     // The BBS's own reaction time between the line closing and its signal.
     if (hupDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(hupDelayUs));
-    if (run.pid > 0) kill(run.pid, SIGHUP);
+    SignalTheDoor(run, SIGHUP);
 }
 
 int BbsWaitExit(BbsLaunch& run, int timeoutMs) {
-    if (run.pid <= 0) return -1;
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, run.pid, 0));
+    int pid;
+    {
+        std::lock_guard<std::mutex> hold(run.lock);
+        pid = run.pid;
+    }
+    if (pid <= 0) return -1;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd p{pidfd, POLLIN, 0};
         poll(&p, 1, timeoutMs);
         close(pidfd);
     }
     int status = 0;
-    if (waitpid(run.pid, &status, WNOHANG) != run.pid) return -1;
-    {
-        std::lock_guard<std::mutex> hold(run.lock);
-        run.pid = -1;
-    }
+    std::unique_lock<std::mutex> hold(run.lock);
+    if (waitpid(pid, &status, WNOHANG) != pid) return -1;
+    run.pid = -1;
+    // Everything the door wrote on its pty is read before its end counts.
+    run.changed.wait_for(hold, std::chrono::seconds(5), [&] { return run.ptyEnded || run.pty < 0; });
     return status;
 }
 
+bool BbsPtySettings(BbsLaunch& run, termios& now) {
+    std::lock_guard<std::mutex> hold(run.lock);
+    return run.pty >= 0 && tcgetattr(run.pty, &now) == 0;
+}
+
 void BbsEnd(BbsLaunch& run) {
-    if (run.pid > 0) {
-        kill(run.pid, SIGKILL);
-        waitpid(run.pid, nullptr, 0);
+    {
         std::lock_guard<std::mutex> hold(run.lock);
-        run.pid = -1;
+        if (run.pid > 0) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, nullptr, 0);
+            run.pid = -1;
+        }
     }
-    // The reader closes the lines it read.
+    // The reader closes the caller's line; the pty's master is the BBS's.
     if (run.reader.joinable()) run.reader.join();
+    if (run.pty >= 0) close(run.pty);
     if (run.leaveFd >= 0) close(run.leaveFd);
     run.caller = run.pty = run.leaveFd = -1;
     if (!run.doorDir.empty()) std::filesystem::remove_all(run.doorDir);
     run.doorDir.clear();
+    run.got.clear();
+    run.screen.clear();
+    run.callerClosed = false;
+    run.ptyEnded = false;
 }

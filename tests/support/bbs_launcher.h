@@ -7,6 +7,8 @@
 // door when the caller leaves.
 #pragma once
 
+#include <termios.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -27,6 +29,9 @@ struct BbsDoor {
     std::vector<std::string> env;
     // Arguments after the BBS's own (/DDOOR32 /N1 /P<node folder>).
     std::vector<std::string> args;
+    // In socket mode: SIGHUP this many microseconds after the door closed
+    // the caller's socket, as the BBS reacts to it; -1 for none.
+    int hupAfterCloseUs = -1;
 };
 
 struct BbsLaunch {
@@ -34,6 +39,8 @@ struct BbsLaunch {
     int pty = -1;     // master of the door's pty: the caller's line in stdio mode
     int caller = -1;  // the caller's socket in socket and handle modes
     int leaveFd = -1;   // tells the reader that the caller leaves
+    int hupAfterCloseUs = -1;
+    termios started{};  // the door's pty settings as the BBS made them
     std::string doorDir;
     std::string nodeDir;
     // What reached the caller, and what the door's pty showed in the other modes.
@@ -42,6 +49,7 @@ struct BbsLaunch {
     std::string got;
     std::string screen;
     bool callerClosed = false;
+    bool ptyEnded = false;  // everything the door wrote on its pty was read
     std::thread reader;
 };
 
@@ -60,5 +68,9 @@ void BbsCallerLeaves(BbsLaunch& run, int hupDelayUs = 0);
 // The door's exit status (as waitpid gives it), or -1 when it is still
 // running after 'timeoutMs'.
 int BbsWaitExit(BbsLaunch& run, int timeoutMs = 5000);
-// Ends what is left (the door killed if it still runs) and removes the folders.
+// The door's pty settings now (after its end too, while the BBS holds the
+// master), to compare with 'started'.
+bool BbsPtySettings(BbsLaunch& run, termios& now);
+// Ends what is left (the door killed if it still runs) and removes the
+// folders; the record can start the next run.
 void BbsEnd(BbsLaunch& run);
