@@ -4,6 +4,7 @@
 #include "platform/host/program.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,7 +69,12 @@ constexpr int kEndSignals[] = {SIGHUP,    SIGINT,  SIGTERM, SIGPIPE, SIGALRM, SI
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 
+// Set once the one way out began, by ProgramExit or by a signal's handler;
+// whoever set it finishes it, and an ending signal meanwhile changes nothing.
+std::atomic<bool> gLeaving{false};
+
 void OnEndSignal(int) {
+    if (gLeaving.exchange(true)) return;
     RunRestoreSteps();
     _exit(0);
 }
@@ -131,6 +137,15 @@ void Catch(int sig, void (*handler)(int), const sigset_t& mask, int flags, struc
     sigaction(sig, &sa, previous);
 }
 
+// The ending signals, blocked on this thread while it runs the way out.
+void BlockEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : kEndSignals) sigaddset(&ending, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
 // Catches everything the one way out needs, before the terminal is taken
 // (so that ncurses installs no handlers of its own), leaving alone any
 // ending signal the door was told to ignore.
@@ -188,6 +203,12 @@ String ProgramArg(int index) {
 }
 
 void ProgramExit() {
+    // A signal now (a BBS's SIGHUP right after the caller's line closed) must
+    // not cut the restore short; one on another thread that came first ends
+    // the door itself, and this thread waits for that.
+    BlockEndingSignals();
+    if (gLeaving.exchange(true))
+        for (;;) pause();
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
     // What the chips still hold goes to the endpoints, and closing them sends

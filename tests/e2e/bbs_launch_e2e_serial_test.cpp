@@ -4,6 +4,7 @@
 // door inherits, and SIGHUP when the caller leaves.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <fstream>
 #include <regex>
@@ -95,6 +96,40 @@ TEST_F(BbsLaunchTest, WarningsOfACallerOnStdioGoToTheLog) {
         << log;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// The BBS's SIGHUP comes right after the door closed the caller's socket
+// (0 to 600 microseconds after, as a BBS reacts), while the door puts
+// everything back: every run still ends with exit code 0, the pty's
+// settings as the BBS made them, and the door's last picture on the normal
+// screen.
+TEST_F(BbsLaunchTest, HangUpSignalAtTheCloseLetsTheWayOutFinish) {
+    constexpr int kRuns = 40;
+    int settingsLost = 0;
+    int picturesLost = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        BbsDoor door{BbsMode::kSocket, Door32Text(2, -1), {}, {}};
+        door.hupAfterCloseUs = (i % 4) * 200;
+        ASSERT_TRUE(BbsStart(run_, door));
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        BbsCallerTypes(run_, "hello\rk42\r");
+        ASSERT_TRUE(ExitedWithZero(BbsWaitExit(run_))) << "run " << i;
+        termios now{};
+        ASSERT_TRUE(BbsPtySettings(run_, now));
+        if (now.c_lflag != run_.started.c_lflag || now.c_iflag != run_.started.c_iflag ||
+            now.c_oflag != run_.started.c_oflag)
+            ++settingsLost;
+        {
+            std::lock_guard<std::mutex> hold(run_.lock);
+            std::size_t normal = run_.screen.rfind("\x1B[?1049l");
+            if (normal == std::string::npos ||
+                run_.screen.find("Thanks for chosing Zentrel/3", normal) == std::string::npos)
+                ++picturesLost;
+        }
+        BbsEnd(run_);
+    }
+    EXPECT_EQ(settingsLost, 0) << "of " << kRuns;
+    EXPECT_EQ(picturesLost, 0) << "of " << kRuns;
 }
 
 }  // namespace
