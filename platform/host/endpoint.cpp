@@ -61,7 +61,7 @@ namespace {
 // opens 'value' (nullptr: none) as its endpoint.
 void OpenPort(int port, const char* value, bool telnetByDefault) {
     static const char* const kOnOff[] = {"0", "1", nullptr};
-    static const char* const kCharsets[] = {"cp437", "utf8", "utf8-in", nullptr};
+    static const char* const kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
     static const char* const kDelChoices[] = {"bs", "keep", nullptr};
     Endpoint& e = gEndpoints[port - 1];
     e = Endpoint();
@@ -70,9 +70,10 @@ void OpenPort(int port, const char* value, bool telnetByDefault) {
     std::snprintf(name, sizeof name, "COM%d_TELNET", port);
     e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, telnetByDefault ? "1" : "0"), "1") == 0;
     std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
-    const char* charset = SettingChoice(name, kCharsets, "cp437");
+    const char* charset = SettingChoice(name, kCharsets, e.options.telnet ? "auto" : "cp437");
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
+    e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
     std::snprintf(name, sizeof name, "COM%d_DEL", port);
     bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
     e.options.delAsBs = std::strcmp(SettingChoice(name, kDelChoices, e.options.telnet || stdio ? "bs" : "keep"), "bs") == 0;

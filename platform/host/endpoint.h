@@ -61,6 +61,7 @@ struct EndpointOptions {
     bool telnet = false;   // speak telnet (the default for listen)
     bool utf8 = false;     // the caller's terminal speaks UTF-8
     bool utf8In = false;   // only the caller's typing is UTF-8 (the BBS converts the output)
+    bool charsetAuto = false;  // utf8 or cp437 as the caller's terminal type says
     bool delAsBs = false;  // DEL from the caller is Backspace, as modern terminals send it
     bool paceOutput = false;
 };
@@ -83,6 +84,9 @@ void EndpointsStart();
 // with the port's options, telnet by default when 'telnet'; answers whether
 // it opened. Main thread, while the bus thread is stopped.
 bool EndpointsOpenHandedOver(int port, const char* value, bool telnet);
+// Every line still waiting for its caller's terminal type chooses its
+// character set now (the door is ending); after the bus thread stopped.
+void EndpointsSettleCharsets();
 // Runs every endpoint's restore step (async-signal-safe).
 void EndpointsRestore();
 // Closes every endpoint; after the bus thread has stopped.

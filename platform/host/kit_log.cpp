@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +27,8 @@ std::atomic<int> gNode{0};  // 0 while unknown
 // after a line is whole, so a signal handler writes whole lines only.
 char gHeld[kHeldMax];
 std::atomic<int> gHeldLength{0};
+// The bus thread notes too (a caller's terminal type): one writer at a time.
+std::mutex gHeldLock;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -102,6 +105,7 @@ void Hold(const char* message) {
     for (int i = 0; i < n; ++i)
         if (line[i] == '\n') line[i] = ' ';
     line[n++] = '\n';
+    std::lock_guard<std::mutex> hold(gHeldLock);
     int at = gHeldLength.load();
     if (at + n > kHeldMax) {
         WriteHeld();
@@ -157,8 +161,15 @@ void KitNote(const char* format, ...) {
 }
 
 void KitLogNode(int node) {
+    std::lock_guard<std::mutex> hold(gHeldLock);
     gNode.store(node > 0 ? node : 0);
     if (node > 0) WriteHeld();
 }
 
-void KitLogFlush() { WriteHeld(); }
+// A signal handler cannot wait for the lock: it takes it when free and
+// writes the whole lines held either way.
+void KitLogFlush() {
+    bool locked = gHeldLock.try_lock();
+    WriteHeld();
+    if (locked) gHeldLock.unlock();
+}

@@ -211,6 +211,7 @@ void ProgramExit() {
         for (;;) pause();
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
+    EndpointsSettleCharsets();  // the last words wait for no terminal type
     // What the chips still hold goes to the endpoints, and closing them sends
     // their queues to the callers: the door's last words are not lost.
     for (int pass = 0; pass < kLastPasses && BusStepPass(); ++pass) {

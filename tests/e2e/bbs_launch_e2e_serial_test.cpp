@@ -12,6 +12,8 @@
 #include <string>
 
 #include "support/bbs_launcher.h"
+#include "support/caller_line.h"
+#include "support/tmux_harness.h"
 
 namespace {
 
@@ -130,6 +132,61 @@ TEST_F(BbsLaunchTest, HangUpSignalAtTheCloseLetsTheWayOutFinish) {
     }
     EXPECT_EQ(settingsLost, 0) << "of " << kRuns;
     EXPECT_EQ(picturesLost, 0) << "of " << kRuns;
+}
+
+// A real telnet client on the socket the BBS hands over: it answers the
+// door's questions with its terminal type and window size, and an xterm
+// gets UTF-8 both ways.
+TEST_F(BbsLaunchTest, TelnetCallersXtermGetsUtf8) {
+    CallerListener listener = CallerListen();
+    DoorRun client = StartProgram({"env", "TERM=xterm", "telnet", "127.0.0.1", std::to_string(listener.port)});
+    BbsDoor door{BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}};
+    door.handedFd = CallerAccept(listener, 10000);
+    CallerClose(listener);
+    ASSERT_GE(door.handedFd, 0) << ScreenText(client);
+    ASSERT_TRUE(BbsStart(run_, door));
+    ASSERT_TRUE(WaitForText(client, kPrompt, 10000)) << ScreenText(client);
+    std::string log = Log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("COM1: the caller's terminal is xterm, 80x25: utf8\n",
+                                                  std::regex::icase)))
+        << log;
+    TypeText(client, "x");
+    SendKeys(client, "Enter");
+    ASSERT_TRUE(WaitForText(client, "Press a Key")) << ScreenText(client);
+    TypeText(client, "\u00E9");
+    EXPECT_TRUE(WaitForText(client, "You pressed: \u00E9")) << ScreenText(client);
+    TypeText(client, "42");
+    SendKeys(client, "Enter");
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+    StopDoor(client);
+}
+
+// A caller whose terminal names a BBS type, or nothing within 1 s, gets
+// the PC's character set: its UTF-8 é is two keys, the first of them 0xC3.
+TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
+    using namespace std::string_literals;
+    const struct {
+        std::string answer;  // WILL TTYPE, its IS, and the window size
+        const char* logged;
+    } cases[] = {
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+         "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n"},
+        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(BbsStart(run_, {BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}}));
+        BbsCallerTypes(run_, c.answer);
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        BbsCallerTypes(run_, "x\r");
+        ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+        BbsCallerTypes(run_, "\u00E9");
+        EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \xC3")) << run_.got;
+        BbsCallerLeaves(run_);
+        EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+        BbsEnd(run_);
+    }
 }
 
 }  // namespace

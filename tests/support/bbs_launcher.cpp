@@ -129,6 +129,8 @@ bool BbsStart(BbsLaunch& run, const BbsDoor& door) {
     if (door.mode == BbsMode::kSocket) {
         listener = CallerListen();
         extra = "DOORKIT_COM1=connect:127.0.0.1:" + std::to_string(listener.port);
+    } else if (door.mode == BbsMode::kHandle && door.handedFd >= 0) {
+        handed = door.handedFd;
     } else if (door.mode == BbsMode::kHandle) {
         CallerListener l = CallerListen();
         run.caller = CallerConnect(l.port);
@@ -182,7 +184,7 @@ bool BbsStart(BbsLaunch& run, const BbsDoor& door) {
     }
     run.leaveFd = eventfd(0, EFD_CLOEXEC);
     run.reader = std::thread(ReadLines, &run);
-    return door.mode == BbsMode::kStdio || run.caller >= 0;
+    return door.mode != BbsMode::kSocket || run.caller >= 0;
 }
 
 bool BbsCallerSees(BbsLaunch& run, const std::string& text, int timeoutMs) {

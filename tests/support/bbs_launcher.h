@@ -29,6 +29,9 @@ struct BbsDoor {
     std::vector<std::string> env;
     // Arguments after the BBS's own (/DDOOR32 /N1 /P<node folder>).
     std::vector<std::string> args;
+    // In handle mode: a caller's connection the test accepted itself (from a
+    // real client), handed over instead of one the launcher makes.
+    int handedFd = -1;
     // In socket mode: SIGHUP this many microseconds after the door closed
     // the caller's socket, as the BBS reacts to it; -1 for none.
     int hupAfterCloseUs = -1;
