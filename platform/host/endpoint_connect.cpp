@@ -46,7 +46,8 @@ int ConnectTo(const addrinfo* a) {
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
     HostPort where;
     if (!ParseHostPort(hostPort, where)) {
-        KitWarn("COM%d: connect:%s is not HOST:PORT; the port has no carrier", e.port, hostPort);
+        KitWarn("COM%d: connect:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port,
+                hostPort);
         return false;
     }
     const char* why = nullptr;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
@@ -52,6 +53,11 @@ constexpr RestoreStep kRestoreSteps[] = {
 };
 
 std::atomic<bool> gRestored{false};
+
+// Lines reported while the sysop's terminal is also standard error: written
+// once the terminal is put back, where they stay in sight below the door's
+// last picture.
+std::string gReports;
 
 // Runs the restore table once, whoever comes first.
 void RunRestoreSteps() {
@@ -202,6 +208,15 @@ String ProgramArg(int index) {
     return MakeText(gArgv[index]);
 }
 
+void ProgramReport(const String& line) {
+    std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";
+    if (ConsoleHostIsTerminal() && isatty(STDERR_FILENO)) {
+        gReports += text;
+    } else {
+        std::fputs(text.c_str(), stderr);
+    }
+}
+
 void ProgramExit() {
     // A signal now (a BBS's SIGHUP right after the caller's line closed) must
     // not cut the restore short; one on another thread that came first ends
@@ -219,6 +234,7 @@ void ProgramExit() {
     EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
+    std::fputs(gReports.c_str(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);
