@@ -90,6 +90,7 @@ void OpenPort(int port, const char* value, bool telnetByDefault) {
 }  // namespace
 
 void EndpointsStart() {
+    EndpointsNoteDoorPort(-1);
     for (int port = 1; port <= kEndpointPorts; ++port) {
         char name[32];
         std::snprintf(name, sizeof name, "COM%d", port);

@@ -96,8 +96,9 @@ void EndpointsClose();
 // decided) and wakes the bus; answers whether any endpoint took it. A door
 // that runs local takes none. Async-signal-safe.
 bool EndpointsHangUp();
-// The door's start-up decided its port (0: local); answers true when the
-// door is local and a hang-up came before, so that it must end now.
+// The door's start-up decided its port (0: local; -1, at platform start:
+// not yet); answers true when the door is local and a hang-up came before,
+// so that it must end now.
 bool EndpointsNoteDoorPort(int port);
 // True when a port's caller is on standard input and output, so that the
 // sysop's console must not use them.

@@ -362,6 +362,7 @@ std::atomic<bool> gEarlyHangUp{false};
 
 bool EndpointsNoteDoorPort(int port) {
     gDoorPort.store(port);
+    if (port < 0) gEarlyHangUp.store(false);
     return port == 0 && gEarlyHangUp.load();
 }
 
