@@ -21,11 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The README with each line break inside a paragraph read as a blank, as
+// a command in running text may be broken over two lines.
 std::string Readme() {
     std::ifstream in(fs::path(DOORKIT_SOURCE_DIR) / "README.md");
     std::stringstream all;
     all << in.rdbuf();
-    return all.str();
+    std::string text = all.str();
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 std::string WithPort(std::string command, int port) {
@@ -70,10 +75,11 @@ protected:
             if (!r->socket.empty()) StopDoor(*r);
         fs::remove_all(root_);
     }
-    // Runs 'command' as the README has it, in examples/, with 2323 made 'port'.
-    void Run(const std::string& command, int port) {
+    // Runs 'command' as the README has it, in examples/ (or the clone's top
+    // folder), with 2323 made 'port'.
+    void Run(const std::string& command, int port, const std::string& folder = "/examples") {
         ASSERT_NE(Readme().find(command), std::string::npos) << command;
-        door_ = StartProgram({"sh", "-c", "cd " + root_ + "/examples && " + WithPort(command, port) +
+        door_ = StartProgram({"sh", "-c", "cd " + root_ + folder + " && " + WithPort(command, port) +
                                              "; echo \"exit code $?\"; sleep 60"});
     }
     // The test door's whole script, typed by a telnet client on 'port'.
@@ -122,6 +128,17 @@ TEST_F(ReadmeExample, SocatLineGivesATelnetCallerOneEcho) {
 
 TEST_F(ReadmeExample, HeadlessLocalRunReadsItsKeysFromThePipe) {
     Run("printf 'hello\\rk42\\r' | DOORKIT_CONSOLE=headless ../build/testdoor /L", 0);
+    EXPECT_TRUE(WaitForText(door_, "exit code 0")) << ScreenText(door_);
+}
+
+// The local logon is left by Enter, and F10 ejects the sysop's own call.
+TEST_F(ReadmeExample, AFolderWithoutADropFileShowsTheLocalLogon) {
+    Run("mkdir try && cp examples/DOOR.CTL examples/DROP.INI try && cd try && ../build/testdoor", 0, "");
+    ASSERT_TRUE(WaitForText(door_, "Local Logon")) << ScreenText(door_);
+    SendKeys(door_, "Enter");
+    ASSERT_TRUE(WaitForText(door_, "Type a String!: ")) << ScreenText(door_);
+    SendKeys(door_, "F10");
+    EXPECT_TRUE(WaitForText(door_, "The SYSOP has terminated this Door!")) << ScreenText(door_);
     EXPECT_TRUE(WaitForText(door_, "exit code 0")) << ScreenText(door_);
 }
 
