@@ -56,7 +56,7 @@ protected:
 
 TEST_F(EndpointStream, InheritedSocketCarriesBothWaysUnchanged) {
     ASSERT_NE(OpenFd(line.door), nullptr);
-    EXPECT_TRUE(Carrier(*pump.endpoint));
+    EXPECT_EQ(pump.endpoint->ops->lines(*pump.endpoint), kLineCts | kLineDsr | kLineDcd);
     std::string typed("hello\r\xFF\x82", 8);
     WriteAll(line.caller, typed);
     ASSERT_TRUE(PumpUntilReceived(pump, typed.size()));
@@ -73,10 +73,11 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     utf8.utf8 = true;
     ASSERT_NE(OpenFd(line.door, utf8), nullptr);
 
-    // Box drawing, é, a picture of a control code, and the codes a terminal acts on.
-    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a", 10);
+    // Box drawing, é, a picture of a control code, and the codes a terminal
+    // acts on, DEL among them.
+    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a\x7F", 11);
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
-    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a";
+    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a\x7F";
     EXPECT_EQ(ReadFor(line.caller, expected.size()), expected);
 
     struct Case {
