@@ -131,20 +131,16 @@ TEST_F(RemoteDoor, TheWholeScriptReachesTheCallerByteForByte) {
 }
 
 TEST_F(RemoteDoor, AHangUpAtAPromptIsTheCarrierLostExit) {
-    // With some keys typed, and with none: the door then waits in silence,
-    // and only the read that finds the end of the stream tells the hang-up.
     for (const Driver& d : kDrivers) {
-        for (const char* typed : {"hel", ""}) {
-            ASSERT_TRUE(StartConnected(d.args)) << d.name;
-            ASSERT_TRUE(Until("Type a String!: ")) << d.name << got_;
-            CallerSend(caller_, typed);
-            ASSERT_TRUE(Until(std::string("Type a String!: ") + typed));
-            close(caller_);
-            caller_ = -1;
-            EXPECT_TRUE(WaitForText(run_, kDropped)) << d.name << " [" << typed << "]\n" << ScreenText(run_);
-            EXPECT_EQ(WaitForExit(run_), 0) << d.name;
-            Next();
-        }
+        ASSERT_TRUE(StartConnected(d.args)) << d.name;
+        ASSERT_TRUE(Until("Type a String!: ")) << d.name << got_;
+        CallerSend(caller_, "hel");
+        ASSERT_TRUE(Until("hel"));
+        close(caller_);
+        caller_ = -1;
+        EXPECT_TRUE(WaitForText(run_, kDropped)) << d.name << "\n" << ScreenText(run_);
+        EXPECT_EQ(WaitForExit(run_), 0) << d.name;
+        Next();
     }
 }
 

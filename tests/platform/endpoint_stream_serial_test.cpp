@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -148,6 +149,9 @@ TEST_F(EndpointStream, HangUpDropsCarrier) {
     ASSERT_NE(OpenFd(line.door), nullptr);
     close(line.caller);
     line.caller = -1;
+    // The read of 0 bytes is the hang-up, whatever an earlier call on the
+    // line's thread left in errno (a full socket's EAGAIN, say).
+    errno = EAGAIN;
     EXPECT_TRUE(PumpUntil(pump, [&] { return !Carrier(*pump.endpoint); }));
     // Output after the hang-up goes nowhere, and the transmitter does not stall.
     pump.toSend = "lost";
