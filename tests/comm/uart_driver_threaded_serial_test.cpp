@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/line_wait.h"
 #include "comm/serial_world.h"
 #include "platform/host/console_host.h"
 #include "platform/host/memory_endpoint.h"
@@ -230,10 +231,19 @@ TEST_F(UartThreaded, ACallerSlowToReadHoldsOutputAndLosesNothing) {
 
 TEST_F(UartThreaded, TheSysopsF10EndsAWaitForAHeldLine) {
     Start(1);
+    ConsoleKeyPush('a');
     ConsoleKeyPushExtended(kF10);
+    ConsoleKeyPushExtended(kHome);
+    ConsoleKeyPush('b');
     for (int i = 0; i < 40; ++i) UartWrite(1, 'w');  // would wait for the caller
     EXPECT_EQ(UartPorts[0].GaveUp, UartEjected);
     EXPECT_FALSE(ConsoleKeyWaiting());
+    // The sysop's other keys wait for the door's key input, in order.
+    for (int want : {int{'a'}, 0, int{kHome}, int{'b'}}) {
+        ASSERT_TRUE(LineKeyWaiting());
+        EXPECT_EQ(LineReadKey(), want);
+    }
+    EXPECT_FALSE(LineKeyWaiting());
 }
 
 }  // namespace
