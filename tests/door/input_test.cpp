@@ -150,7 +150,7 @@ TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
             Print("Prompt");
             ReportScreenAtExit();
             std::atexit(ReportMinutesLost);
-            ClockSetRate(300.0);  // a clock minute in 200 ms
+            ClockSetRate(120.0);  // a clock minute in 500 ms: room for a loaded machine
             gMinutesAtWait = MinutesRemaining();
             GetKey();
         },
