@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +26,6 @@
 #include "platform/host/console_host.h"
 #include "platform/host/endpoint.h"
 #include "platform/keys.h"
-#include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
@@ -57,6 +61,23 @@ std::string Take(int port, std::size_t atLeast = 0) {
     return out;
 }
 
+// True once a thread of this process other than the caller's sleeps in
+// poll, as the bus thread does on a quiet line; false after five seconds.
+bool BusThreadAsleep() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            long call = -1;
+            std::ifstream(task.path() / "syscall") >> call;
+            if (call == SYS_poll || call == SYS_ppoll) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Each interrupt 14h call as "AX DX" in hex.
 std::vector<std::string> FossilCalls() {
     std::vector<std::string> out;
@@ -83,14 +104,9 @@ protected:
         PowerOn();
         CopySource("examples/DROP.INI");
     }
-    void TearDown() override {
-        PowerOff();
-        ConfigTest::TearDown();
-    }
     // A fresh PC with the bus thread serving a memory caller on COM1 and COM2.
     static void PowerOn() {
         PowerOff();
-        HostIdleStart();
         for (int port = 1; port <= 2; ++port) MemoryEndpointAttach(port);
         BusStart();
     }
@@ -120,7 +136,7 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
     for (const Case& c : cases) {
         Fresh();
         CopySource("examples/DROP.INI");
-        FossilDriverStart();
+        PowerOn();
         WriteFile("DOOR.SYS", DoorSysText(c.comPort, c.connect, c.locked, "GR"));
         SetArgs({"/F"});
         DoorStartSequence();
@@ -141,8 +157,8 @@ TEST_F(RemoteCaller, ANewSpeedReachesAQuietLineAtOnce) {
     for (const Driver& d : kDrivers) {
         PowerOn();
         StartWithCaller(1, "GR", d.args);
-        // Long enough for the bus thread to go to sleep on the quiet line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The bus thread gone to sleep on the quiet line: only a wake reaches it.
+        ASSERT_TRUE(BusThreadAsleep()) << d.name;
         CommSetBaud(57600);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (MemoryEndpointSpeed(1) != 57600 && std::chrono::steady_clock::now() < until)
