@@ -1,7 +1,8 @@
 // FOSSILCK FILE: what the resident FOSSIL driver shows after a door: one
 // "name=0|1" line each into FILE. It answers the presence test; it still
 // drives COM1 (the UART's interrupts on), as a door left it; function 05h
-// gives the port back (the interrupts off again, as it was found).
+// gives the port back (the interrupts off again, as it was found), and a
+// later activation takes it once more.
 #include "base/helpers.h"
 #include "dos/dos_output.h"
 #include "platform/fossil.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     Report("port-driven", PortIn(kCom1InterruptEnable) != 0);
     Call(0x0500, 0);
     Report("port-given-back", PortIn(kCom1InterruptEnable) == 0);
+    Call(0x0400, 0);
+    Report("port-taken-again", PortIn(kCom1InterruptEnable) != 0);
+    Call(0x0500, 0);
     OutputClose(gOut);
     return 0;
 }
