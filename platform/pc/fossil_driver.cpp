@@ -134,8 +134,10 @@ void Own(FossilPort& p, int port, std::unique_lock<std::mutex>& hold) {
     while (!p.linesKnown && std::chrono::steady_clock::now() < until) LetLineMove(hold, kLineWaitMs);
 }
 
-// The lock of the call being answered, held by SerialServiceCall for the
-// whole of it; the line procedures below let it go only to let the line move.
+bool Carrier(const FossilPort& p) { return (p.lines & kLineDcd) != 0; }
+
+// The lock of the call being answered, held by Answer for the whole of it;
+// the line procedures below let it go only to let the line move.
 std::unique_lock<std::mutex>* gHold = nullptr;
 
 }  // namespace
@@ -249,7 +251,7 @@ void FossilDriverFinish(int timeoutMs) {
     std::unique_lock<std::mutex> hold(PcLock());
     for (FossilPort& p : gPorts) {
         if (!p.owned) continue;
-        while (p.transmit.count > 0 && (p.lines & kLineDcd) != 0 && std::chrono::steady_clock::now() < until)
+        while (p.transmit.count > 0 && Carrier(p) && std::chrono::steady_clock::now() < until)
             LetLineMove(hold, kLineWaitMs);
     }
 }
