@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -76,6 +77,9 @@ std::string LinuxCall(const char* option = nullptr) {
     return got;
 }
 
+// The file ANSWER makes once the BBS waits for a call.
+const char* const kWaiting = "WAITING";
+
 // DOSBox on a fresh drive, its COM1 the modem, running the batch lines
 // given; a test starts it with its own.
 class DosCall : public ::testing::Test {
@@ -91,6 +95,16 @@ protected:
     void TearDown() override {
         if (dosbox_.joinable()) dosbox_.join();
         if (!drive_.empty()) std::filesystem::remove_all(drive_);
+    }
+    // Calls once the BBS waits for a call (ANSWER's file is there): the
+    // modem turns away a call that comes earlier. The connection, or -1.
+    int Dial() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+        while (!std::filesystem::exists(drive_ + "/" + kWaiting)) {
+            if (std::chrono::steady_clock::now() > until) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return CallerConnect(port_, kCallTimeoutMs);
     }
     // The screen SNAP wrote into 'file' once DOSBox ended; empty without one.
     std::string Screen(const std::string& file = "SCREEN.BIN") {
@@ -112,13 +126,13 @@ protected:
 class DosRemoteDoor : public DosCall {
 protected:
     void SetUp() override {
-        Start({"ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "TESTDOOR", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN",
+        Start({"ANSWER 30 WAITING", "IF ERRORLEVEL 1 GOTO done", "TESTDOOR", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN",
                "LINGER", ":done"});
     }
 };
 
 TEST_F(DosRemoteDoor, TheCallerReceivesWhatTheLinuxBuildSends) {
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string fromDos = Call(fd);
     std::string screen = ScreenAtEnd();
@@ -130,7 +144,7 @@ TEST_F(DosRemoteDoor, TheCallerReceivesWhatTheLinuxBuildSends) {
 }
 
 TEST_F(DosRemoteDoor, AHangUpIsTheCarrierLostExit) {
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string got;
     ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
@@ -144,7 +158,7 @@ TEST_F(DosRemoteDoor, AHangUpIsTheCarrierLostExit) {
 // The door with /F after FOSSIL.COM: every batch line up to the door's end,
 // the driver loaded twice (the second run only says it is there).
 const std::vector<std::string> kFossilCall = {
-    "FOSSIL", "FOSSIL", "SNAP LOADED.BIN", "ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "TESTDOOR /F",
+    "FOSSIL", "FOSSIL", "SNAP LOADED.BIN", "ANSWER 30 WAITING", "IF ERRORLEVEL 1 GOTO done", "TESTDOOR /F",
     "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN", "LINGER", ":done"};
 
 std::vector<std::string> WithSecondDoor(std::vector<std::string> commands) {
@@ -157,7 +171,7 @@ using DosFossilDoor = DosCall;
 
 TEST_F(DosFossilDoor, TheCallerReceivesWhatTheLinuxFossilBuildSends) {
     Start(kFossilCall);
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string fromDos = Call(fd);
     std::string screen = ScreenAtEnd();
@@ -173,7 +187,7 @@ TEST_F(DosFossilDoor, TheCallerReceivesWhatTheLinuxFossilBuildSends) {
 
 TEST_F(DosFossilDoor, AHangUpIsTheCarrierLostExit) {
     Start(kFossilCall);
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string got;
     ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
@@ -188,7 +202,7 @@ TEST_F(DosFossilDoor, AHangUpIsTheCarrierLostExit) {
 // finds the driver and the port as the first left them.
 TEST_F(DosFossilDoor, ASecondDoorFindsTheDriverAndItsPort) {
     Start(WithSecondDoor(kFossilCall));
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string got;
     for (const Step& s : kWholeCall) {
