@@ -79,22 +79,30 @@ bool TextFileEnd(TextFile& file) {
     return c == kNoByte || c == kCtrlZ;
 }
 
-String TextFileReadLine(TextFile& file) {
-    String line;
+namespace {
+
+// Takes a line end that comes next (CR LF, LF or a lone CR); true when there
+// was one, or when the data ended (a Ctrl-Z stays: the end for every later read).
+bool TakeLineEnd(OpenFile& f) {
+    int c = Peek(f);
+    if (c == kNoByte || c == kCtrlZ) return true;
+    if (c != '\n' && c != '\r') return false;
+    Take(f);
+    if (c == '\r' && Peek(f) == '\n') Take(f);
+    return true;
+}
+
+}  // namespace
+
+bool TextFileReadPart(TextFile& file, String& part) {
+    TextClear(part);
     OpenFile* f = FileOf(file);
-    if (f == nullptr) return line;
-    for (;;) {
-        int c = Peek(*f);
-        if (c == kNoByte || c == kCtrlZ) break;  // a Ctrl-Z stays: the end for every later read
-        Take(*f);
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (Peek(*f) == '\n') Take(*f);
-            break;
-        }
-        TextAppendChar(line, static_cast<char>(c));
+    if (f == nullptr) return true;
+    while (part.length < kTextMax) {
+        if (TakeLineEnd(*f)) return true;
+        TextAppendChar(part, static_cast<char>(Take(*f)));
     }
-    return line;
+    return TakeLineEnd(*f);
 }
 
 void TextFileClose(TextFile& file) {
