@@ -38,8 +38,10 @@ constexpr Text<N> PadRight(const Text<N>& t, int width, char ch) {
 // Puts ch in front until the text is width characters long.
 template <int N>
 constexpr Text<N> PadLeft(const Text<N>& t, int width, char ch) {
+    // Held to the text's room, so the text itself is always kept whole.
+    int fill = (width < N ? width : N) - t.length;
     Text<N> out;
-    for (int i = t.length; i < width && out.length < N; ++i) TextAppendChar(out, ch);
+    for (int i = 0; i < fill; ++i) TextAppendChar(out, ch);
     TextAppend(out, t);
     return out;
 }

@@ -11,6 +11,7 @@ namespace {
 struct LineRules {
     int maxLength;
     bool allPrintable;  // every printable PC character, else ' ' to '}'
+    bool fullRefuses;   // a full line refuses the key, else echoes it all the same
 };
 
 // DEL, as terminals send it for the Backspace key.
@@ -35,7 +36,7 @@ String ReadLine(const LineRules& rules) {
                 Print("\b \b");
             }
         } else if (Takes(rules, key)) {
-            if (line.length >= rules.maxLength) continue;
+            if (rules.fullRefuses && line.length >= rules.maxLength) continue;
             TextAppendChar(line, static_cast<char>(key));
             char echo = static_cast<char>(key);
             Print(MakeText(&echo, 1));
@@ -48,11 +49,11 @@ String ReadLine(const LineRules& rules) {
 
 }  // namespace
 
-String GetLine() { return ReadLine(LineRules{kTextMax, false}); }
+String GetLine() { return ReadLine(LineRules{kTextMax, false, false}); }
 
 String InputLine(int maxLength) {
     int bound = maxLength < 1 ? 1 : maxLength > kTextMax ? kTextMax : maxLength;
-    return ReadLine(LineRules{bound, true});
+    return ReadLine(LineRules{bound, true, true});
 }
 
 std::int32_t GetNumber(std::int32_t bound) {

@@ -1,6 +1,7 @@
 #include "door/pipe_codes.h"
 
 #include "door/ansi_commands.h"
+#include "door/door_state.h"
 #include "door/output.h"
 
 namespace {
@@ -34,7 +35,9 @@ void PrintPipe(const String& text) {
         if (run.length > 0) Print(run);
         TextClear(run);
         if (code < kFirstBackgroundCode) {
+            // A new foreground resets the attributes: the background comes back.
             SetForeground(code);
+            if (DoorState.CurrentBack != 0) SetBackground(DoorState.CurrentBack);
         } else {
             SetBackground(code - kFirstBackgroundCode);
         }

@@ -87,8 +87,8 @@ bool TryLock(int fd, short type) {
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-void Nap(int milliseconds) {
-    timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+void Nap(long microseconds) {
+    timespec ts{microseconds / 1000000, (microseconds % 1000000) * 1000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
@@ -148,14 +148,14 @@ bool FileLock(ByteFile& file, int waitMs) {
     if (f == nullptr) return false;
     short type = f->mode == kFileRead ? F_RDLCK : F_WRLCK;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
-    int nap = 1;
+    long nap = 1000;
     for (;;) {
         if (TryLock(f->fd, type)) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
-        Nap(static_cast<int>(left < nap ? left : nap));
-        nap = nap * 2 > kLockNapMaxMs ? kLockNapMaxMs : nap * 2;
+        Nap(left < nap ? static_cast<long>(left) : nap);
+        nap = nap * 2 > kLockNapMaxMs * 1000L ? kLockNapMaxMs * 1000L : nap * 2;
     }
 }
 
