@@ -9,7 +9,9 @@
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// A screenful: the rows above the status line, the prompt on the last of them.
 constexpr int kRowsPerScreen = 24;
+constexpr int kRowsBeforePrompt = kRowsPerScreen - 1;
 constexpr const char* kMorePrompt = "More: [C]ontinue, [S]top, [N]on-stop? ";
 
 enum MoreAnswers : std::uint8_t { kMore, kStop, kNonStop };
@@ -48,7 +50,7 @@ bool ShowFile(const String& name, bool morePrompts) {
         // The chunk goes out up to a Ctrl-Z, or in pieces at every screenful.
         int start = 0;
         for (int i = 0; i < got && !ended; ++i) {
-            bool full = chunk.chars[i] == '\n' && morePrompts && ++rows == kRowsPerScreen;
+            bool full = chunk.chars[i] == '\n' && morePrompts && ++rows == kRowsBeforePrompt;
             if (chunk.chars[i] != kCtrlZ && !full) continue;
             Print(MakeText(chunk.chars + start, i + (full ? 1 : 0) - start));
             start = i + 1;

@@ -157,8 +157,8 @@ TEST_F(ShownFile, TheMorePromptContinuesStopsOrGoesOnWithoutStopping) {
         const char* keys;  // the answers; a 'z' after them must stay unread
         const char* lastShown;
     };
-    // 60 rows: a prompt after 24 and after 48 unless an answer said otherwise.
-    const Case cases[] = {{"c\rz", "row 60"}, {"sz", "row 24"}, {"Nz", "row 60"}, {"x \rz", "row 60"}};
+    // 60 rows: a prompt after 23 and after 46 unless an answer said otherwise.
+    const Case cases[] = {{"c\rz", "row 60"}, {"sz", "row 23"}, {"Nz", "row 60"}, {"x \rz", "row 60"}};
     WriteFileBytes("LIST.TXT", Rows(1, 60));
     for (const Case& c : cases) {
         ResetDoorWorld();
