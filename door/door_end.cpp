@@ -26,7 +26,12 @@ void CarrierLost() {
     DoorEndFor(kEndCarrierLost);
 }
 
-void DoorSetEndProc(void (*proc)()) { gEndProc = proc; }
+void DoorSetEndProc(void (*proc)()) {
+    gEndProc = proc;
+    // A signal that ends the program must not skip the procedure: it only
+    // asks, and the door ends at its next key wait or output, on its own thread.
+    ProgramDeferEnd(proc != nullptr);
+}
 
 std::uint8_t DoorEndReason() { return gEndReason; }
 

@@ -73,4 +73,8 @@ String ProgramArg(int index) {
     return MakeText(gArgv[index]);
 }
 
+void ProgramDeferEnd(bool) {}
+
+bool ProgramEndRequested() { return false; }
+
 void ProgramExit() { Terminate(0); }

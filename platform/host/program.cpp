@@ -66,7 +66,24 @@ constexpr int kEndSignals[] = {SIGHUP,    SIGINT,  SIGTERM, SIGPIPE, SIGALRM, SI
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 
+// Whether an ending signal only asks (the door ends on its main thread),
+// and whether one has asked; how long the door has after that.
+std::atomic<bool> gDeferEnd{false};
+std::atomic<bool> gEndAsked{false};
+std::atomic<bool> gEndPending{false};
+constexpr unsigned kEndGraceSeconds = 3;
+
 void OnEndSignal(int) {
+    if (gDeferEnd.load() && !gEndAsked.exchange(true)) {
+        int saved = errno;
+        gEndPending.store(true);
+        HostIdleWake();
+        // SIGALRM is an ending signal too: a door that does not come to its
+        // end in time is ended as without the request.
+        alarm(kEndGraceSeconds);
+        errno = saved;
+        return;
+    }
     RunRestoreSteps();
     _exit(0);
 }
@@ -182,6 +199,10 @@ String ProgramArg(int index) {
     if (index < 1 || index >= gArgc || gArgv == nullptr) return String();
     return MakeText(gArgv[index]);
 }
+
+void ProgramDeferEnd(bool asked) { gDeferEnd.store(asked); }
+
+bool ProgramEndRequested() { return gEndPending.exchange(false); }
 
 void ProgramExit() {
     FossilDriverFinish(kFossilFinishMs);

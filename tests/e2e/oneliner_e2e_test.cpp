@@ -100,6 +100,24 @@ TEST_F(OneLiner, TheVisitIsLoggedWhenTheSysopEjectsTheCaller) {
     EXPECT_THAT(lines[0], ::testing::EndsWith("Node 1 Jane Doe left the wall (ejected), lines added: 0"));
 }
 
+TEST_F(OneLiner, ASignalThatEndsTheDoorStillLogsTheVisit) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        run_ = StartOneLiner(dir_);
+        ASSERT_TRUE(WaitForText(run_, "Please enter your name")) << ScreenText(run_);
+        TypeText(run_, "Jane Doe");
+        SendKeys(run_, "Enter");
+        ASSERT_TRUE(WaitForText(run_, "[Q]uit:")) << ScreenText(run_);
+        ASSERT_TRUE(SignalDoor(run_, sig));
+        EXPECT_EQ(WaitForExit(run_), 0) << sig;
+        EXPECT_TRUE(TerminalRestored(run_)) << sig;
+        StopDoor(run_);
+    }
+    std::vector<std::string> lines = FileLines(dir_ + "/ONELINER.LOG");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines)
+        EXPECT_THAT(line, ::testing::EndsWith("Node 1 Jane Doe left the wall (ended by the system), lines added: 0"));
+}
+
 // Four nodes, headless with their keys from a file, each adding 300 lines
 // at the same time: the wall must hold 1,200 whole lines, each once.
 TEST_F(OneLiner, FourNodesAddingAtOnceLeaveOnlyWholeLines) {
