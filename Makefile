@@ -5,7 +5,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 
-.PHONY: all run test setup build asan-build tsan-build dos fuzz bench clean
+.PHONY: all run test setup build install asan-build tsan-build dos fuzz bench clean
 
 all: build
 
@@ -15,6 +15,12 @@ setup:
 build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The kit for door authors into PREFIX (libraries, headers, the CMake package
+# and the pkg-config file, the DOS pieces).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Runs the test door in this terminal with the example configuration.
 run: build

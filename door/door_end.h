@@ -14,7 +14,11 @@ enum DoorEndReasons : std::uint8_t {
     kEndSignal,       // the program was told to end (Linux: SIGTERM and the like)
 };
 
-// The carrier-lost exit: a message on the local console only, the stores freed.
+// What the sysop's eject shows.
+constexpr const char* kEjectWords = "The SYSOP has terminated this Door!";
+
+// The carrier-lost exit, or the sysop's eject when F10 ended a wait for a
+// line that held the door's output: a message on the local console only, the stores freed.
 [[noreturn]] void CarrierLost();
 // The one way out every exit of a running door takes.
 [[noreturn]] void DoorEnd();

@@ -9,32 +9,24 @@
 namespace {
 
 // How long a line waits for another node's; then it is written all the
-// same, in one write, rather than lost.
+// same rather than lost.
 constexpr int kLockWaitMs = 2000;
-constexpr int kPrefixMax = 40;
 
 }  // namespace
 
 bool DoorLog(const String& text) {
     String name = CtlGetString(MakeText("LogFile"), String());
     if (name.length == 0) return true;
-    Text<kPrefixMax> prefix;
-    TextAppend(prefix, DateText(ClockToday()));
-    TextAppendChar(prefix, ' ');
-    TextAppend(prefix, TimeText(ClockNow()));
-    TextAppend(prefix, " Node ");
-    TextAppend(prefix, IntToText(DoorState.Node));
-    TextAppendChar(prefix, ' ');
-    char line[kPrefixMax + kTextMax + 2];
-    int length = 0;
-    for (int i = 0; i < prefix.length; ++i) line[length++] = prefix.chars[i];
-    for (int i = 0; i < text.length; ++i) line[length++] = text.chars[i];
-    line[length++] = '\r';
-    line[length++] = '\n';
     ByteFile file;
     if (!FileOpen(file, name, kFileAppend)) return false;
     bool locked = FileLock(file, kLockWaitMs);
-    bool written = FileWrite(file, line, length);
+    Text<10> date = DateText(ClockToday());
+    Text<8> time = TimeText(ClockNow());
+    Text<11> node = IntToText(DoorState.Node);
+    bool written = FileWrite(file, date.chars, date.length) && FileWrite(file, " ", 1) &&
+                   FileWrite(file, time.chars, time.length) && FileWrite(file, " Node ", 6) &&
+                   FileWrite(file, node.chars, node.length) && FileWrite(file, " ", 1) && FileWriteText(file, text) &&
+                   FileWrite(file, "\r\n", 2);
     if (locked) FileUnlock(file);
     FileClose(file);
     return written;

@@ -42,28 +42,27 @@ bool ShowFile(const String& name, bool morePrompts) {
                  OpenShown(file, name, ".ASC") || OpenShown(file, name, ".TXT");
     if (!found) return false;
     int rows = 0;
+    String chunk;
+    int got = 0;
     bool ended = false;
-    while (!ended) {
-        String chunk;
-        int got = FileRead(file, chunk.chars, kTextMax);
-        if (got <= 0) break;
+    while (!ended && (got = FileRead(file, chunk.chars, kTextMax)) > 0) {
         // The chunk goes out up to a Ctrl-Z, or in pieces at every screenful.
         int start = 0;
-        for (int i = 0; i < got && !ended; ++i) {
-            bool full = chunk.chars[i] == '\n' && morePrompts && ++rows == kRowsBeforePrompt;
-            if (chunk.chars[i] != kCtrlZ && !full) continue;
-            Print(MakeText(chunk.chars + start, i + (full ? 1 : 0) - start));
-            start = i + 1;
-            if (!full) {
-                ended = true;
-                break;
-            }
+        for (int i = 0; i <= got && !ended; ++i) {
+            bool last = i == got;
+            bool stop = !last && chunk.chars[i] == kCtrlZ;
+            bool full = !last && chunk.chars[i] == '\n' && morePrompts && ++rows == kRowsBeforePrompt;
+            if (!last && !stop && !full) continue;
+            int end = full ? i + 1 : i;
+            if (end > start) Print(MakeText(chunk.chars + start, end - start));
+            start = end;
+            ended = stop;
+            if (!full) continue;
             rows = 0;
             std::uint8_t answer = AskMore();
-            if (answer == kStop) ended = true;
+            ended = answer == kStop;
             if (answer == kNonStop) morePrompts = false;
         }
-        if (!ended && start < got) Print(MakeText(chunk.chars + start, got - start));
     }
     FileClose(file);
     return true;

@@ -16,6 +16,9 @@
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
 
+// Prepares the door run; returns only when the door may run.
+void DoorStartup();
+
 void DoorStartSequence() {
     // The console came up with the platform, its window the whole screen.
     UartStartup();

@@ -7,5 +7,3 @@ void DoorStartSequence();
 // The door's own name, for the help screen and the status line; before
 // the start-up (which takes "Sample Door" when none was set).
 void DoorSetName(const char* name);
-// Prepares the door run; returns only when the door may run.
-void DoorStartup();

@@ -21,6 +21,9 @@ String ProgramArg(int index);
 void ProgramDeferEnd(bool asked);
 // True once after a signal asked the program to end.
 bool ProgramEndRequested();
+// One line for whoever started the door (stderr where there is one), kept
+// out of the sysop's screen while the door draws it.
+void ProgramReport(const String& line);
 
 // Gives the serial port back, puts the terminal back and ends with exit code 0.
 [[noreturn]] void ProgramExit();

@@ -4,6 +4,7 @@
 // add at the same moment: each line goes to ONELINER.DAT in one write under
 // the file's lock, so the wall only ever holds whole lines. Every visit ends
 // with a line in the door's log (LogFile in DOOR.CTL), whatever ends it.
+#include "base/colors.h"
 #include "base/helpers.h"
 #include "door/ansi_commands.h"
 #include "door/date_time.h"
@@ -28,59 +29,56 @@ constexpr int kShown = 10;
 constexpr int kLineMax = 60;
 constexpr int kLockWaitMs = 5000;
 constexpr char kField = '\t';  // a caller cannot type it
+// A stored line: the date, a TAB, a name of at most 61, a TAB, the text.
+constexpr int kStoredMax = 10 + 1 + 61 + 1 + kLineMax;
 
-// One line of the wall as ONELINER.DAT holds it: date, name, text.
-struct OneLiner {
-    Text<10> date;
-    Text<30> name;
-    Text<kLineMax> text;
-};
-
-// The last kShown lines, oldest first.
+// The last kShown stored lines (date, name and text), in a ring.
 struct Wall {
-    OneLiner lines[kShown];
+    Text<kStoredMax> lines[kShown];
     int count = 0;
+    int next = 0;  // the slot the next line takes: the oldest once the ring is full
 };
 
 int gAdded = 0;
 
-// The fields of a stored line; false for a line that is not one.
-bool ParseLine(const String& line, OneLiner& out) {
-    int first = TextFind(line, kField);
-    if (first < 0) return false;
-    String rest = TextSlice(line, first + 1);
-    int second = TextFind(rest, kField);
-    if (second < 0) return false;
-    TextAssign(out.date, TextSlice(line, 0, first));
-    TextAssign(out.name, TextSlice(rest, 0, second));
-    TextAssign(out.text, TextSlice(rest, second + 1));
-    return true;
-}
-
 void ReadWall(Wall& wall) {
-    wall.count = 0;
     // The shared lock keeps a line that another node is writing out of the
     // reading; without it the wall is read all the same.
     ByteFile guard;
     bool guarded = FileOpen(guard, MakeText(kWallFile), kFileRead) && FileLock(guard, kLockWaitMs);
     TextFile file;
     if (TextFileOpen(file, MakeText(kWallFile))) {
-        int next = 0;
         while (!TextFileEnd(file)) {
-            OneLiner entry;
-            if (!ParseLine(TextFileReadLine(file), entry)) continue;
-            wall.lines[next] = entry;
-            next = (next + 1) % kShown;
+            String line = TextFileReadLine(file);
+            if (TextFind(line, kField) < 0) continue;  // not a line of the wall
+            TextClear(wall.lines[wall.next]);
+            TextAppend(wall.lines[wall.next], line);
+            wall.next = (wall.next + 1) % kShown;
             if (wall.count < kShown) ++wall.count;
         }
         TextFileClose(file);
-        // The ring's oldest entry moves to the front.
-        Wall ordered;
-        for (int i = 0; i < wall.count; ++i) ordered.lines[i] = wall.lines[(next - wall.count + i + kShown) % kShown];
-        for (int i = 0; i < wall.count; ++i) wall.lines[i] = ordered.lines[i];
     }
     if (guarded) FileUnlock(guard);
     FileClose(guard);
+}
+
+// Characters 'from' to 'to' of a stored line, in 'color', padded to 'width'.
+void ShowField(const Text<kStoredMax>& line, int from, int to, int color, int width) {
+    SetForeground(color);
+    Print(PadRight(MakeText(line.chars + from, to - from), width, ' '));
+}
+
+// One stored line as the wall shows it: date, name in 20 columns, text.
+void ShowLine(const Text<kStoredMax>& line) {
+    int first = TextFind(line, kField);
+    int second = first + 1;
+    while (second < line.length && line.chars[second] != kField) ++second;
+    if (second >= line.length) return;
+    ShowField(line, 0, first, kDarkGray, 11);
+    ShowField(line, first + 1, second, kLightCyan, 21);
+    // Shown as typed: a caller's '|' codes are no colours of the wall's.
+    ShowField(line, second + 1, line.length, kLightGray, 0);
+    PrintLn("");
 }
 
 String CallerName() {
@@ -94,13 +92,13 @@ String CallerName() {
 
 void DrawTitle() {
     ClearHome();
-    PrintPipeLn(TextJoin(TextJoin("|09--|11 The One-Liner Wall |09--|07 at |15", DoorState.BBSName), "|07"));
-    String who = TextJoin("|07Welcome, |14", CallerName());
-    TextAppend(who, "|07.  Time left: |15");
-    TextAppend(who, IntToText(MinutesRemaining()));
-    TextAppend(who, "|07 min.");
-    PrintPipeLn(who);
-    PrintLn("");
+    PrintPipe("|09--|11 The One-Liner Wall |09--|07 at |15");
+    Print(DoorState.BBSName);
+    PrintPipe("\r\n|07Welcome, |14");
+    Print(CallerName());
+    PrintPipe("|07.  Time left: |15");
+    Print(IntToText(MinutesRemaining()));
+    PrintPipe("|07 min.\r\n\r\n");
 }
 
 void DrawWall() {
@@ -108,14 +106,7 @@ void DrawWall() {
     ReadWall(wall);
     DrawTitle();
     if (wall.count == 0) PrintPipeLn("|08  The wall is empty: be the first to write on it.");
-    for (int i = 0; i < wall.count; ++i) {
-        const OneLiner& l = wall.lines[i];
-        PrintPipe(TextJoin("|08", l.date));
-        PrintPipe(TextJoin(" |11", PadRight(MakeText(l.name.chars, l.name.length), 20, ' ')));
-        SetForeground(7);
-        // Shown as typed: a caller's '|' codes are no colours of the wall's.
-        PrintLn(TextJoin(" ", l.text));
-    }
+    for (int i = 0; i < wall.count; ++i) ShowLine(wall.lines[(wall.next - wall.count + i + kShown) % kShown]);
     PrintLn("");
     PrintPipe("|15[A]|07dd a line   |15[V]|07iew the news   |15[Q]|07uit: ");
 }
@@ -163,7 +154,7 @@ void LogVisit() {
     std::uint8_t reason = DoorEndReason();
     String line = CallerName();
     TextAppend(line, " left the wall (");
-    TextAppend(line, kEndWords[reason < 6 ? reason : 5]);
+    TextAppend(line, kEndWords[reason <= kEndSignal ? reason : kEndSignal]);
     TextAppend(line, "), lines added: ");
     TextAppend(line, IntToText(gAdded));
     DoorLog(line);

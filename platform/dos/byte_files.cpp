@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int kMaxOpenFiles = 8;
+// DOS itself gives a program few handles (FILES=8 leaves it three).
+constexpr int kMaxOpenFiles = 4;
 constexpr int kNameMax = 79;  // a DOS path with its drive and file name
 constexpr std::uint8_t kDenyNone = 0x40;
 constexpr std::uint16_t kInvalidFunction = 1;
@@ -52,8 +53,9 @@ bool ToName(const String& text, Name& name) {
 
 bool Failed(const DosRegs& r) { return (r.flags & kCarryFlag) != 0; }
 
-DosRegs Call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t dx, std::uint16_t si = 0,
-             std::uint16_t di = 0) {
+// One call site for every service here, so each costs only its arguments.
+[[gnu::noinline]] DosRegs Call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t dx,
+                               std::uint16_t si = 0, std::uint16_t di = 0) {
     DosRegs r;
     r.vector = 0x21;
     r.ax = ax;
@@ -67,19 +69,19 @@ DosRegs Call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t
 }
 
 DosRegs OpenHandle(const Name& name, std::uint8_t access) {
-    return DosInterrupt(0x21, static_cast<std::uint16_t>(0x3D00 | kDenyNone | access), 0, 0, Near(name.chars));
+    return Call(static_cast<std::uint16_t>(0x3D00 | kDenyNone | access), 0, 0, Near(name.chars));
 }
 
 // A new file that must not exist yet (create-new); its handle, or carry.
-DosRegs CreateNew(const Name& name) { return DosInterrupt(0x21, 0x5B00, 0, 0, Near(name.chars)); }
+DosRegs CreateNew(const Name& name) { return Call(0x5B00, 0, 0, Near(name.chars)); }
 
 // The handle of the file opened as 'mode' asks; carry set when it failed.
 DosRegs OpenAs(const Name& name, std::uint8_t mode) {
     if (mode == kFileRead) return OpenHandle(name, 0);
     if (mode == kFileCreate) {
-        DosRegs made = DosInterrupt(0x21, 0x3C00, 0, 0, Near(name.chars));
+        DosRegs made = Call(0x3C00, 0, 0, Near(name.chars));
         if (Failed(made)) return made;
-        DosInterrupt(0x21, 0x3E00, made.ax);  // reopened below to be shared
+        Call(0x3E00, made.ax, 0, 0);  // reopened below to be shared
     }
     std::uint8_t access = mode == kFileUpdate ? 2 : 1;
     DosRegs r = OpenHandle(name, access);
@@ -87,7 +89,7 @@ DosRegs OpenAs(const Name& name, std::uint8_t mode) {
     // Made only when absent: another node may make it at the same moment,
     // and create-new never empties what that node wrote.
     DosRegs made = CreateNew(name);
-    if (!Failed(made)) DosInterrupt(0x21, 0x3E00, made.ax);
+    if (!Failed(made)) Call(0x3E00, made.ax, 0, 0);
     return OpenHandle(name, access);
 }
 
@@ -125,9 +127,9 @@ int TryLock(OpenFile& f) {
 
 void Unlock(OpenFile& f) {
     if (f.lockFile) {
-        DosInterrupt(0x21, 0x3E00, f.lockHandle);
+        Call(0x3E00, f.lockHandle, 0, 0);
         Name lock = LockName(f.name);
-        DosInterrupt(0x21, 0x4100, 0, 0, Near(lock.chars));
+        Call(0x4100, 0, 0, Near(lock.chars));
         f.lockFile = false;
     } else {
         Call(0x5C01, f.handle, 0, 0, 0x7FFF, 0xFFFF);
@@ -157,7 +159,7 @@ bool FileOpen(ByteFile& file, const String& name, std::uint8_t mode) {
 int FileRead(ByteFile& file, char* bytes, int count) {
     OpenFile* f = FileOf(file);
     if (f == nullptr || count < 0) return -1;
-    DosRegs r = DosInterrupt(0x21, 0x3F00, f->handle, static_cast<std::uint16_t>(count), Near(bytes));
+    DosRegs r = Call(0x3F00, f->handle, static_cast<std::uint16_t>(count), Near(bytes));
     return Failed(r) ? -1 : r.ax;
 }
 
@@ -165,8 +167,8 @@ bool FileWrite(ByteFile& file, const char* bytes, int count) {
     OpenFile* f = FileOf(file);
     if (f == nullptr || count < 0 || f->mode == kFileRead) return false;
     if (count == 0) return true;  // a write of nothing would cut the file here
-    if (f->mode == kFileAppend) DosInterrupt(0x21, 0x4202, f->handle, 0, 0);
-    DosRegs r = DosInterrupt(0x21, 0x4000, f->handle, static_cast<std::uint16_t>(count), Near(bytes));
+    if (f->mode == kFileAppend) Call(0x4202, f->handle, 0, 0);
+    DosRegs r = Call(0x4000, f->handle, static_cast<std::uint16_t>(count), Near(bytes));
     return !Failed(r) && r.ax == count;
 }
 
@@ -174,7 +176,7 @@ void FileClose(ByteFile& file) {
     OpenFile* f = FileOf(file);
     if (f != nullptr) {
         if (f->lockFile) Unlock(*f);
-        DosInterrupt(0x21, 0x3E00, f->handle);
+        Call(0x3E00, f->handle, 0, 0);
         f->open = false;
     }
     file.slot = -1;
@@ -198,12 +200,12 @@ void FileUnlock(ByteFile& file) {
 
 bool FileExists(const String& name) {
     Name n;
-    return ToName(name, n) && !Failed(DosInterrupt(0x21, 0x4300, 0, 0, Near(n.chars)));
+    return ToName(name, n) && !Failed(Call(0x4300, 0, 0, Near(n.chars)));
 }
 
 bool FileDelete(const String& name) {
     Name n;
-    return ToName(name, n) && !Failed(DosInterrupt(0x21, 0x4100, 0, 0, Near(n.chars)));
+    return ToName(name, n) && !Failed(Call(0x4100, 0, 0, Near(n.chars)));
 }
 
 bool FileRename(const String& from, const String& to) {

@@ -77,4 +77,8 @@ void ProgramDeferEnd(bool) {}
 
 bool ProgramEndRequested() { return false; }
 
+// Standard error is the screen itself under DOS, where the door already
+// showed the line.
+void ProgramReport(const String&) {}
+
 void ProgramExit() { Terminate(0); }

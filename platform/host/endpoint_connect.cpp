@@ -45,7 +45,7 @@ int ConnectTo(const addrinfo* a) {
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
     HostPort where;
     if (!ParseHostPort(hostPort, where)) {
-        std::fprintf(stderr, "doorkit: COM%d: connect:%s is not HOST:PORT; the port has no carrier\n", e.port, hostPort);
+        std::fprintf(stderr, "doorkit: COM%d: connect:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n", e.port, hostPort);
         return false;
     }
     const char* why = nullptr;

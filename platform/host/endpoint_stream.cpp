@@ -60,7 +60,7 @@ void SetNonBlocking(int fd, int& saved) {
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
     if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, data, s.out);
+        n = TelnetFilterInput(s.telnet, raw, n, data, kReadChunk, s.replies);
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
@@ -131,6 +131,8 @@ StreamState& StreamClaim(Endpoint& e) {
     s.utf8 = Utf8Decoder();
     QueueClear(s.in);
     QueueClear(s.out);
+    QueueClear(s.replies);
+    s.outInEscape = false;
     s.peerGone = false;
     s.wantSend = false;
     s.charNs = CharNs(0);
@@ -142,7 +144,7 @@ StreamState& StreamClaim(Endpoint& e) {
 bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     SetNonBlocking(s.readFd, s.savedFlags[0]);
     if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
-    if (s.options.telnet && !TelnetFilterStart(s.telnet, s.out)) {
+    if (s.options.telnet && !TelnetFilterStart(s.telnet, s.replies)) {
         std::fprintf(stderr, "doorkit: COM%d: telnet cannot start (out of memory); the port has no carrier\n", e.port);
         return false;
     }
@@ -180,7 +182,7 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
         encoded[0] = bytes[taken];
         if (s.options.utf8) n = CharsetEncode(bytes[taken], encoded);
         if (s.options.telnet && s.telnet.telnet != nullptr) {
-            TelnetFilterOutput(s.telnet, encoded, n, s.out);
+            if (!TelnetFilterOutput(s.telnet, encoded, n, s.out)) break;
         } else {
             QueuePush(s.out, encoded, n);
         }
@@ -207,7 +209,7 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
     // Only a queue waiting for the descriptor needs it to be writable: with
     // room in the queue, send takes bytes at once (or when pacing allows).
-    short writeEvents = s.out.count > 0 ? POLLOUT : 0;
+    short writeEvents = s.out.count > 0 || s.replies.count > 0 ? POLLOUT : 0;
     // A descriptor asked for nothing is left out: its hang-up would wake the
     // bus again and again while the input queue is full.
     if (s.readFd == s.writeFd) {
@@ -261,7 +263,7 @@ void StreamClose(Endpoint& e) {
     // The door's last words still queued go out, unless the peer stalls.
     for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
         FlushOnMainThread(s);
-        if (s.out.count == 0 || s.peerGone) break;
+        if ((s.out.count == 0 && s.replies.count == 0) || s.peerGone) break;
         pollfd p{s.writeFd, POLLOUT, 0};
         poll(&p, 1, kCloseDrainStepMs);
     }
@@ -275,13 +277,22 @@ void StreamClose(Endpoint& e) {
 }
 
 void StreamFlush(StreamState& s) {
-    while (s.out.count > 0 && !s.peerGone && s.writeFd >= 0) {
+    while (!s.peerGone && s.writeFd >= 0) {
+        // Telnet's answers go between the door's bytes, never inside a
+        // doubled 0xFF; once begun they go out to the last before the door's
+        // bytes go on, so no answer is cut either.
+        bool replies = s.replies.count > 0 && !s.outInEscape;
+        ByteQueue& q = replies ? s.replies : s.out;
+        if (q.count == 0) break;
         int n = 0;
-        const std::uint8_t* front = QueueFront(s.out, &n);
+        const std::uint8_t* front = QueueFront(q, &n);
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
                                     : write(s.writeFd, front, static_cast<std::size_t>(n));
         if (written > 0) {
-            QueueDrop(s.out, static_cast<int>(written));
+            if (!replies && s.options.telnet)
+                for (ssize_t i = 0; i < written; ++i)
+                    if (front[i] == 0xFF) s.outInEscape = !s.outInEscape;
+            QueueDrop(q, static_cast<int>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -290,7 +301,10 @@ void StreamFlush(StreamState& s) {
             s.peerGone = true;
         }
     }
-    if (s.peerGone) QueueClear(s.out);
+    if (s.peerGone) {
+        QueueClear(s.out);
+        QueueClear(s.replies);
+    }
 }
 
 const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,

@@ -30,7 +30,9 @@ struct StreamState {
     TelnetFilter telnet;
     Utf8Decoder utf8;
     ByteQueue in;              // decoded, for the UART
-    ByteQueue out;             // encoded, for the descriptor
+    ByteQueue out;             // the door's output encoded, for the descriptor
+    ByteQueue replies;         // telnet's own answers, for the descriptor between the door's bytes
+    bool outInEscape = false;  // the last byte written of 'out' began a doubled 0xFF
     bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
     bool wantSend = false;     // as the last pollSet was asked
     std::int64_t charNs = 0;   // one character's time on the line

@@ -1,8 +1,6 @@
 #include "platform/host/idle.h"
 
 #include "platform/host/clock.h"
-#include "platform/host/console_host.h"
-#include "platform/host/sysop_terminal.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -34,6 +32,7 @@ bool gActivity = false;
 int gQuietReleases = 0;
 std::chrono::steady_clock::time_point gQuietSince;  // at the kBusyReleases-th quiet release
 HostIdleStats gStats;
+HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
 // stream of received bytes costs one write, not one per byte.
@@ -77,9 +76,8 @@ void HostIdleStart() {
 
 void HostNoteActivity() { gActivity = true; }
 
-void HostIdleRelease() {
+bool HostIdleRelease() {
     ++gStats.releases;
-    ConsoleHostFlush();
     // A look before the exchange: the bus writes the flag on every pass
     // while bytes move, and a write here each time would contend with it.
     bool woken = gWoken.load(std::memory_order_relaxed) && gWoken.exchange(false);
@@ -87,12 +85,12 @@ void HostIdleRelease() {
         if (!gActivity) Pause();  // the line moves: the bus answers in a moment
         gActivity = false;
         gQuietReleases = 0;
-        return;
+        return false;
     }
     if (gQuietReleases <= kBusyReleases) ++gQuietReleases;
     if (gQuietReleases < kBusyReleases) {
         Pause();
-        return;
+        return false;
     }
     auto now = std::chrono::steady_clock::now();
     if (gQuietReleases == kBusyReleases) {
@@ -101,24 +99,29 @@ void HostIdleRelease() {
     }
     if (now - gQuietSince < kBusySpell) {
         Pause();
-        return;
+        return false;
     }
     ++gStats.sleeps;
     HostIdleWait(MsToNextClockSecond());
+    return true;
 }
 
 bool HostIdleWait(int milliseconds) {
     int timeout = milliseconds;
-    int escape = TerminalEscapeDelayMs();
-    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
+    if (gSources.escapeDueMs >= 0) {
+        std::int64_t left = gSources.escapeDueMs - ClockSteadyMs();
+        int escape = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || escape < timeout) timeout = escape;
+    }
     pollfd sources[kWaitSources];
-    sources[kSourceInput] = {TerminalInputFd(), POLLIN, 0};
+    sources[kSourceInput] = {gSources.inputFd, POLLIN, 0};
     sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
     int ready = poll(sources, kWaitSources, timeout);
     if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
-    TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
     return ready > 0;
 }
+
+void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }
 
 HostIdleStats HostIdleCounts() { return gStats; }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
@@ -49,6 +50,11 @@ constexpr RestoreStep kRestoreSteps[] = {
 };
 
 std::atomic<bool> gRestored{false};
+
+// Lines reported while the sysop's terminal is also standard error: written
+// once the terminal is put back, where they stay in sight below the door's
+// last picture.
+std::string gReports;
 
 // Runs the restore table once, whoever comes first.
 void RunRestoreSteps() {
@@ -204,6 +210,15 @@ void ProgramDeferEnd(bool asked) { gDeferEnd.store(asked); }
 
 bool ProgramEndRequested() { return gEndPending.exchange(false); }
 
+void ProgramReport(const String& line) {
+    std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";
+    if (ConsoleHostIsTerminal() && isatty(STDERR_FILENO)) {
+        gReports += text;
+    } else {
+        std::fputs(text.c_str(), stderr);
+    }
+}
+
 void ProgramExit() {
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
@@ -214,6 +229,7 @@ void ProgramExit() {
     EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
+    std::fputs(gReports.c_str(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

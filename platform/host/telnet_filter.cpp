@@ -20,7 +20,7 @@ void TakeData(TelnetFilter& f, const char* bytes, std::size_t n) {
         auto b = static_cast<std::uint8_t>(bytes[i]);
         bool drop = f.afterCr && (b == '\n' || b == 0);
         f.afterCr = b == '\r';
-        if (!drop) f.data[f.dataCount++] = b;
+        if (!drop && f.dataCount < f.dataRoom) f.data[f.dataCount++] = b;
     }
 }
 
@@ -31,9 +31,15 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
         if (f.data != nullptr) TakeData(f, event->data.buffer, event->data.size);
         break;
     case TELNET_EV_SEND:
-        if (f.reply != nullptr)
+        // Whole or not at all: a cut reply would make the door's next byte
+        // its option. A caller who floods negotiation and reads nothing
+        // loses the answers that find no room.
+        if (f.reply != nullptr && QueueRoom(*f.reply) >= static_cast<int>(event->data.size))
             QueuePush(*f.reply, reinterpret_cast<const std::uint8_t*>(event->data.buffer),
                       static_cast<int>(event->data.size));
+        break;
+    case TELNET_EV_COMPRESS:
+        if (event->compress.state != 0) f.compressing = true;
         break;
     default:  // negotiation results and subnegotiations: nothing for the door
         break;
@@ -53,20 +59,43 @@ bool TelnetFilterStart(TelnetFilter& f, ByteQueue& reply) {
     return true;
 }
 
-int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8_t* data, ByteQueue& reply) {
+int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8_t* data, int room, ByteQueue& reply) {
     f.data = data;
     f.dataCount = 0;
+    f.dataRoom = room < n ? room : n;
     f.reply = &reply;
-    telnet_recv(f.telnet, reinterpret_cast<const char*>(in), static_cast<std::size_t>(n));
+    // The library ends a subnegotiation only on the byte after an IAC, and
+    // a COMPRESS2 one makes it inflate whatever it still holds of the call.
+    // Each piece handed over ends on such a byte, so nothing is left to
+    // inflate; a library that began to decompress is then made afresh.
+    int at = 0;
+    while (at < n && f.telnet != nullptr) {
+        int end = at;
+        bool cut = false;
+        while (end < n && !cut) {
+            cut = f.afterIac;
+            f.afterIac = in[end++] == 0xFF;
+        }
+        telnet_recv(f.telnet, reinterpret_cast<const char*>(in + at), static_cast<std::size_t>(end - at));
+        at = end;
+        if (f.compressing) {
+            telnet_free(f.telnet);
+            f.telnet = telnet_init(kOptions, OnEvent, 0, &f);
+            f.compressing = false;
+            f.afterIac = false;
+        }
+    }
     f.data = nullptr;
     f.reply = nullptr;
     return f.dataCount;
 }
 
-void TelnetFilterOutput(TelnetFilter& f, const std::uint8_t* in, int n, ByteQueue& out) {
+bool TelnetFilterOutput(TelnetFilter& f, const std::uint8_t* in, int n, ByteQueue& out) {
+    if (QueueRoom(out) < 2 * n) return false;
     f.reply = &out;
     telnet_send(f.telnet, reinterpret_cast<const char*>(in), static_cast<std::size_t>(n));
     f.reply = nullptr;
+    return true;
 }
 
 void TelnetFilterStop(TelnetFilter& f) {

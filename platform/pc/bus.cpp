@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
+#include "platform/pc/bus_wake.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
@@ -56,12 +56,9 @@ struct PortLine {
 
 PortLine gLines[kPorts];
 
-std::atomic<int> gWakeFd{-1};
 std::atomic<bool> gRunning{false};
 std::atomic<bool> gStop{false};
-std::atomic<bool> gSleeping{false};
 std::thread gThread;
-thread_local bool tOnBus = false;
 // Bytes moved by BusServeNow while the interrupt routine ran.
 bool gServedInRoutine = false;
 
@@ -161,7 +158,7 @@ void Sleep() {
     int first[kPorts] = {};
     int count[kPorts] = {};
     int n = 0;
-    fds[n++] = pollfd{gWakeFd.load(), POLLIN, 0};
+    fds[n++] = pollfd{BusWakeFd(), POLLIN, 0};
     int timeout = -1;
     for (int port = 1; port <= kPorts; ++port) {
         Endpoint* e = EndpointFor(port);
@@ -182,12 +179,15 @@ void Sleep() {
 }
 
 void Run() {
+    // Signals are the main thread's, except a fault this thread raises
+    // itself: blocked, it would kill the door without the one way out.
     sigset_t all;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    tOnBus = true;
+    BusWakeOnBusThread();
     while (!gStop.load()) {
-        gSleeping.store(false);
+        BusWakeSleeping(false);
         // While bytes flow the other side answers within microseconds; a
         // short spin before sleeping saves a wake per byte.
         // The spin is timed from the first idle look after a move, so a pass
@@ -214,21 +214,14 @@ void Run() {
         }
         // Announce the sleep, then look once more: whatever the main line
         // changed before it saw the announcement is found here.
-        gSleeping.store(true);
+        BusWakeSleeping(true);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (gStop.load() || Pass()) continue;
         Sleep();
     }
-    gSleeping.store(false);
+    BusWakeSleeping(false);
 }
 
-void WakeBus() {
-    int fd = gWakeFd.load();
-    if (fd < 0) return;
-    std::uint64_t one = 1;
-    ssize_t n = write(fd, &one, sizeof one);
-    (void)n;
-}
 
 struct PowerOn {
     PowerOn() { PcReset(); }
@@ -245,7 +238,7 @@ void BusSetLineSide(int port, const BusLineSide* side) {
 }
 
 void BusServeNow(int port) {
-    if (!tOnBus || port < 1 || port > kPorts) return;
+    if (!BusWakeIsBusThread() || port < 1 || port > kPorts) return;
     PortLine& p = gLines[port - 1];
     Endpoint* e = EndpointFor(port);
     if (p.side != &kUartSide || e == nullptr) return;
@@ -330,7 +323,7 @@ void BusStart() {
             Uart8250SetIrq(i, static_cast<int>(SettingNumber(name, 0, kIrqLines - 1, kUartChipIrq[i])));
         }
     }
-    if (gWakeFd.load() < 0) gWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    BusWakeStart();
     // One pass before the thread runs: the chips hold the endpoints' modem
     // lines from the start, so a carrier test right after start-up does not
     // depend on when the thread is first scheduled.
@@ -343,25 +336,12 @@ void BusStart() {
 void BusStop() {
     if (!gRunning.load()) return;
     gStop.store(true);
-    WakeBus();
+    BusWakeAlways();
     gThread.join();
     gRunning.store(false);
 }
 
 bool BusRunning() { return gRunning.load(); }
-
-// Whoever changed what the bus looks at did so before this fence; a bus not
-// yet announced asleep looks again after its own fence and finds it, so only
-// a sleeping bus needs the event (and bytes in a stream cost no write each).
-void BusKick() {
-    if (tOnBus) return;
-    BusWake();
-}
-
-void BusWake() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (gSleeping.load()) WakeBus();
-}
 
 bool BusStepPass() { return Pass(); }
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/bus_wake.h"  // BusKick, for whoever drives the bus
+
 // One user of a port's line. Every entry is called on the bus thread (or a
 // stepped test's thread) with the PC lock held, so it must not call
 // PortIn or PortOut; 'port' is 1 to 4.
@@ -62,9 +64,6 @@ void PcReset();
 void BusStart();
 void BusStop();
 bool BusRunning();
-// Something the main line did may give the bus work (a byte to send, room
-// for one, an interrupt to deliver): wakes the bus thread when it sleeps.
-void BusKick();
 
 // Stepped mode (no bus thread): one pass over every port and endpoint, then
 // the interrupts that follow; answers whether anything moved.

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/pc/bus.h"
+#include "platform/pc/bus_wake.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 

@@ -2,7 +2,7 @@
 // table; every time-slice release ends in the host idle wait.
 #include "platform/dos.h"
 #include "platform/pc/dos_services.h"
-#include "platform/host/idle.h"
+#include "platform/host/console_host.h"
 #include "platform/host/settings.h"
 
 #include <atomic>
@@ -73,18 +73,18 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
             } else if (regs.ax == 0x1680) {
                 ++gCounts.vmRelease;
                 if (host.windows || host.dosMajor >= 20) regs.ax = 0;
-                HostIdleRelease();
+                ConsoleHostRelease();
             }
             break;
         case 0x15:
             if (regs.ax == 0x1000) {
                 ++gCounts.desqviewPause;
-                HostIdleRelease();
+                ConsoleHostRelease();
             }
             break;
         case 0x28:
             ++gCounts.dosIdle;
-            HostIdleRelease();
+            ConsoleHostRelease();
             break;
         default:
             break;

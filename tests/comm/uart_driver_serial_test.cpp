@@ -294,6 +294,34 @@ TEST_F(UartDriver, ReleaseGivesThePortBackAndLeavesDtrAndRtsRaised) {
     EXPECT_EQ(PicMaster().isr, 0);
 }
 
+TEST_F(UartDriver, ReleaseRaisesRtsThatInputFlowLowered) {
+    Door();
+    UartPorts[0].UartFlow.store(FlowRts);
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(BusStepReceive(1, 'r'));  // a door that never read them
+    ASSERT_EQ(Reg(1, 4) & 0x02, 0);
+    UartRelease();
+    EXPECT_EQ(Reg(1, 4) & 0x03, 0x03);
+}
+
+TEST_F(UartDriver, WaitSentLastsUntilTheTransmitterIsEmpty) {
+    Door();
+    UartTryWrite(1, 'x');
+    CpuDeliver();  // 'x' is in the transmitter, the queue empty, the interrupt off
+    ASSERT_TRUE(Status(1) & OutEmpty);
+    ASSERT_FALSE(Reg(1, 1) & 0x02);
+    std::atomic<bool> done{false};
+    std::thread drain([&] {
+        UartWaitSent(1);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());  // a port given back now would cut 'x' off
+    std::uint8_t b;
+    ASSERT_TRUE(BusStepTransmit(1, &b));
+    drain.join();
+    EXPECT_EQ(b, 'x');
+}
+
 TEST_F(UartDriver, AWaitEndsWhenTheCarrierGoes) {
     Door();
     std::atomic<bool> done{false};

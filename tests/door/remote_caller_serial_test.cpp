@@ -17,7 +17,10 @@
 #include "door/startup.h"
 #include "comm/comm.h"
 #include "comm/uart_driver.h"
+#include "door/door_end.h"
+#include "platform/host/console_host.h"
 #include "platform/host/endpoint.h"
+#include "platform/keys.h"
 #include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
@@ -232,6 +235,43 @@ TEST_F(RemoteCaller, CarrierLostWhereverItIsTested) {
             ::testing::ExitedWithCode(0),
             ::testing::AllOf(::testing::HasSubstr(kDroppedCarrier), ::testing::Not(::testing::HasSubstr("never")),
                              ::testing::Not(::testing::HasSubstr("went on"))))
+            << c.name;
+    }
+}
+
+// A port that never interrupts is said once and ends as a hang-up does; a
+// caller who stops reading holds the output until the sysop's F10 ejects.
+TEST_F(RemoteCaller, ALineThatCannotCarryTheOutputEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool held;  // the caller reads nothing; F10 is pressed
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"deaf uart", {"/I5"}, false,
+         {kDroppedCarrier, "COM1 hears no interrupt on IRQ 5", "wired to IRQ 4 but the door's driver listens on IRQ 5"}},
+        {"held uart, F10", {}, true, {kEjectWords}},
+        {"held fossil, F10", {"/F"}, true, {kEjectWords}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                WriteFile("DOOR.SYS", DoorSysText(1, 28800, 38400, "GR"));
+                SetArgs(c.args);
+                ReportScreenAtExit();
+                DoorStartSequence();
+                if (c.held) {
+                    MemoryEndpointSetCapacity(1, 64 * 1024, 1);
+                    ConsoleKeyPushExtended(kF10);
+                }
+                std::string text(250, 'o');
+                for (int i = 0; i < 40; ++i) Print(MakeText(text.c_str()));
+                std::fprintf(stderr, "the door went on\n");
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::HasSubstr(c.said.front()), ::testing::HasSubstr(c.said[c.said.size() / 2]),
+                             ::testing::HasSubstr(c.said.back()), ::testing::Not(::testing::HasSubstr("went on"))))
             << c.name;
     }
 }
