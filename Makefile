@@ -59,7 +59,8 @@ bench:
 	@scripts/setup.sh --bench
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@failed=""; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || failed="$$failed $${b##*/}"; done; \
+	if [ -n "$$failed" ]; then echo "== failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

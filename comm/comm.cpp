@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "comm/fossil_binding.h"
+#include "comm/line_wait.h"
 #include "comm/uart_driver.h"
 #include "door/door_state.h"
 #include "platform/console.h"
@@ -83,6 +84,7 @@ void CommStartup() {
     gEjectPending = false;
     gEjectTaken = false;
     gDeafSaid = false;
+    LineKeysReset();
 }
 
 void CommOpen() {

@@ -6,6 +6,18 @@
 
 namespace {
 constexpr long kHundredthsPerDay = 24L * 60 * 60 * 100;
+
+// Keys taken off the keyboard while a held line was searched for F10. A key
+// beyond the room is dropped, as a full keyboard buffer drops it.
+constexpr std::uint8_t kKeptRoom = 64;
+std::uint8_t gKept[kKeptRoom];
+std::uint8_t gKeptHead = 0, gKeptCount = 0;
+
+void Keep(std::uint8_t key) {
+    if (gKeptCount == kKeptRoom) return;
+    gKept[(gKeptHead + gKeptCount) % kKeptRoom] = key;
+    ++gKeptCount;
+}
 }  // namespace
 
 long LineHundredths() {
@@ -20,7 +32,31 @@ long LineElapsed(long since) {
 
 bool LineEjectKey() {
     bool eject = false;
-    while (ConsoleKeyWaiting())
-        if (ConsoleReadKey() == 0 && ConsoleKeyWaiting() && ConsoleReadKey() == kF10) eject = true;
+    while (ConsoleKeyWaiting()) {
+        std::uint8_t key = ConsoleReadKey();
+        if (key != 0) {
+            Keep(key);
+            continue;
+        }
+        std::uint8_t scan = ConsoleKeyWaiting() ? ConsoleReadKey() : 0;
+        if (scan == kF10) {
+            eject = true;
+        } else if (gKeptCount + 2 <= kKeptRoom) {
+            Keep(0);
+            Keep(scan);
+        }
+    }
     return eject;
 }
+
+bool LineKeyWaiting() { return gKeptCount > 0 || ConsoleKeyWaiting(); }
+
+std::uint8_t LineReadKey() {
+    if (gKeptCount == 0) return ConsoleReadKey();
+    std::uint8_t key = gKept[gKeptHead];
+    gKeptHead = static_cast<std::uint8_t>((gKeptHead + 1) % kKeptRoom);
+    --gKeptCount;
+    return key;
+}
+
+void LineKeysReset() { gKeptHead = gKeptCount = 0; }

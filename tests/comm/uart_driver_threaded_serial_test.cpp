@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/line_wait.h"
 #include "comm/serial_world.h"
 #include "platform/host/console_host.h"
 #include "platform/host/memory_endpoint.h"
@@ -154,7 +155,10 @@ TEST_F(UartThreaded, AReceivedBurstStopsAtRtsAndLosesNothing) {
     std::uint8_t in[kIn];
     for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
     ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the burst runs into RTS
+    // The burst runs into RTS.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((MemoryEndpointControl(1) & kControlRts) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(MemoryEndpointControl(1) & kControlRts, 0);
     EXPECT_EQ(UartPorts[0].UartStatus.load() & InOverflow, 0);
     for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;
@@ -227,10 +231,19 @@ TEST_F(UartThreaded, ACallerSlowToReadHoldsOutputAndLosesNothing) {
 
 TEST_F(UartThreaded, TheSysopsF10EndsAWaitForAHeldLine) {
     Start(1);
+    ConsoleKeyPush('a');
     ConsoleKeyPushExtended(kF10);
+    ConsoleKeyPushExtended(kHome);
+    ConsoleKeyPush('b');
     for (int i = 0; i < 40; ++i) UartWrite(1, 'w');  // would wait for the caller
     EXPECT_EQ(UartPorts[0].GaveUp, UartEjected);
     EXPECT_FALSE(ConsoleKeyWaiting());
+    // The sysop's other keys wait for the door's key input, in order.
+    for (int want : {int{'a'}, 0, int{kHome}, int{'b'}}) {
+        ASSERT_TRUE(LineKeyWaiting());
+        EXPECT_EQ(LineReadKey(), want);
+    }
+    EXPECT_FALSE(LineKeyWaiting());
 }
 
 }  // namespace

@@ -65,17 +65,19 @@ TEST_F(EndpointSockets, ListenWaitsForOneCallerAndSpeaksTelnet) {
 
     // The offer that puts a client in character mode.
     EXPECT_EQ(ReadFor(peer, 6), "\xFF\xFB\x01\xFF\xFB\x03");
-    // The client agrees, offers window size and asks for a terminal type;
-    // typed lines end in CR LF and CR NUL; a literal 0xFF comes doubled.
-    std::string typed("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F\xFF\xFD\x18"
+    // The client agrees, offers window size and asks for a terminal type,
+    // then offers to suppress go-ahead itself; typed lines end in CR LF and
+    // CR NUL; a literal 0xFF comes doubled.
+    std::string typed("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F\xFF\xFD\x18\xFF\xFB\x03"
                       "ab\r\nc\r\0d\xFF\xFF"
                       "e\r",
-                      24);
+                      27);
     WriteAll(peer, typed);
     std::string door("ab\rc\rd\xFF" "e\r", 9);
     ASSERT_TRUE(PumpUntilReceived(pump, door.size()));
     EXPECT_EQ(pump.received, door);
-    EXPECT_EQ(ReadFor(peer, 6), "\xFF\xFE\x1F\xFF\xFC\x18") << "window size and terminal type refused";
+    EXPECT_EQ(ReadFor(peer, 9), "\xFF\xFE\x1F\xFF\xFC\x18\xFF\xFD\x03")
+        << "window size and terminal type refused, go-ahead suppression taken";
 
     pump.toSend = "x\xFFy";
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));

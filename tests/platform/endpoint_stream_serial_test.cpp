@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(EndpointStream, InheritedSocketCarriesBothWaysUnchanged) {
     ASSERT_NE(OpenFd(line.door), nullptr);
-    EXPECT_TRUE(Carrier(*pump.endpoint));
+    EXPECT_EQ(pump.endpoint->ops->lines(*pump.endpoint), kLineCts | kLineDsr | kLineDcd);
     std::string typed("hello\r\xFF\x82", 8);
     WriteAll(line.caller, typed);
     ASSERT_TRUE(PumpUntilReceived(pump, typed.size()));
@@ -78,10 +79,11 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     utf8.utf8 = true;
     ASSERT_NE(OpenFd(line.door, utf8), nullptr);
 
-    // Box drawing, é, a picture of a control code, and the codes a terminal acts on.
-    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a", 10);
+    // Box drawing, é, a picture of a control code, and the codes a terminal
+    // acts on, DEL among them.
+    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a\x7F", 11);
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
-    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a";
+    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a\x7F";
     EXPECT_EQ(ReadFor(line.caller, expected.size()), expected);
 
     struct Case {
@@ -232,6 +234,9 @@ TEST_F(EndpointStream, HangUpDropsCarrier) {
     ASSERT_NE(OpenFd(line.door), nullptr);
     close(line.caller);
     line.caller = -1;
+    // The read of 0 bytes is the hang-up, whatever an earlier call on the
+    // line's thread left in errno (a full socket's EAGAIN, say).
+    errno = EAGAIN;
     EXPECT_TRUE(PumpUntil(pump, [&] { return !Carrier(*pump.endpoint); }));
     // Output after the hang-up goes nowhere, and the transmitter does not stall.
     pump.toSend = "lost";
