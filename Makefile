@@ -22,9 +22,12 @@ PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Runs the test door in this terminal with the example configuration.
+# Runs the test door in this terminal with the example configuration and its
+# sample caller; CALLER=telnet waits for that caller on 127.0.0.1:$(PORT).
+CALLER ?=
+PORT ?= 2323
 run: build
-	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
 # TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
 dos: setup

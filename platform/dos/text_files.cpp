@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int kMaxOpenFiles = 8;
+// The kit reads one file at a time and a door seldom more; DOS itself gives
+// a program few handles (FILES=8 leaves it three).
+constexpr int kMaxOpenFiles = 4;
 constexpr int kBufferBytes = 128;
 constexpr int kNameMax = 127;  // a DOS path is far shorter
 constexpr int kNoByte = -1;

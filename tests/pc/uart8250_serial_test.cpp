@@ -10,6 +10,7 @@
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
+#include "support/world_reset.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ enum Reg { kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6
 
 class Chips : public ::testing::Test {
 protected:
-    void SetUp() override { PcReset(); }
-    void TearDown() override { PcReset(); }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
     static std::uint8_t In(int r) { return Uart8250Read(kCom1, r); }
     static void Out(int r, std::uint8_t v) { Uart8250Write(kCom1, r, v); }
     static void Arrive(std::uint8_t b) { Uart8250Receive(kCom1, &b, 1); }
