@@ -47,13 +47,22 @@ std::vector<std::uint8_t> WithCompression(const std::vector<std::uint8_t>& rest)
     return wire;
 }
 
-// Every answer in the queue is a whole IAC WILL/WONT/DO/DONT option.
+// Every answer in the queue is a whole IAC WILL/WONT/DO/DONT option, or
+// the whole question for the terminal's type (IAC SB TTYPE SEND IAC SE).
 void CheckReplies(const ByteQueue& reply) {
-    if (reply.count % 3 != 0) std::abort();
-    for (int i = 0; i < reply.count; i += 3) {
-        std::uint8_t command = reply.bytes[(reply.head + i + 1) % kByteQueueCapacity];
-        if (reply.bytes[(reply.head + i) % kByteQueueCapacity] != kIac || command < kWill || command > kDont)
-            std::abort();
+    static const std::uint8_t kAskType[] = {kIac, kSb, 24, 1, kIac, kSe};
+    auto at = [&](int i) { return reply.bytes[(reply.head + i) % kByteQueueCapacity]; };
+    for (int i = 0; i < reply.count;) {
+        if (i + 3 > reply.count || at(i) != kIac) std::abort();
+        if (at(i + 1) == kSb) {
+            if (i + 6 > reply.count) std::abort();
+            for (int k = 0; k < 6; ++k)
+                if (at(i + k) != kAskType[k]) std::abort();
+            i += 6;
+            continue;
+        }
+        if (at(i + 1) < kWill || at(i + 1) > kDont) std::abort();
+        i += 3;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/host/settings.h"
 #include "platform/host/terminal_draw.h"
 #include "platform/host/terminal_input.h"
+#include "platform/host/terminal_restore.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ void ConsoleHostStart() {
         TerminalStartHeadless();
     }
     ConsoleHostFlush();
+}
+
+void ConsoleHostLeaveStdio() {
+    TerminalGiveUp();
+    TerminalClose();
+    TerminalReadInputFrom(-1);
+    gTerminal = false;
 }
 
 bool ConsoleHostIsTerminal() { return gTerminal; }

@@ -10,6 +10,9 @@
 // decide) and resets the model.
 void ConsoleHostStart();
 bool ConsoleHostIsTerminal();
+// A caller took stdin and stdout after the console opened: the console
+// gives them up and stays headless with no local keys.
+void ConsoleHostLeaveStdio();
 // Puts the terminal back as it was, the last picture left on it; safe to
 // call twice.
 void ConsoleHostRestore();

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/host/endpoint_device.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/endpoint_stream.h"
 
 namespace {
@@ -48,12 +49,11 @@ const char* Unfit(int fd, const struct stat& info) {
 bool EndpointOpenFd(Endpoint& e, int fd) {
     struct stat info {};
     if (fd > STDERR_FILENO && fstat(fd, &info) != 0) {
-        std::fprintf(stderr, "doorkit: COM%d: fd:%d is not open: %s; the port has no carrier\n", e.port, fd,
-                     std::strerror(errno));
+        KitWarn("COM%d: fd:%d is not open: %s; the port has no carrier", e.port, fd, std::strerror(errno));
         return false;
     }
     if (const char* why = Unfit(fd, info)) {
-        std::fprintf(stderr, "doorkit: COM%d: fd:%d is %s; the port has no carrier\n", e.port, fd, why);
+        KitWarn("COM%d: fd:%d is %s; the port has no carrier", e.port, fd, why);
         return false;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);  // a program the door starts does not inherit the caller

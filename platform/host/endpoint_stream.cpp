@@ -1,4 +1,7 @@
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/kit_log.h"
+#include "platform/host/terminal_charset.h"
+#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +14,8 @@
 
 namespace {
 
+constexpr int kDel = 0x7F;
+constexpr int kBackspace = 0x08;
 // Bytes read from a descriptor in one go.
 constexpr int kReadChunk = 4096;
 // How long the end of the door waits for a slow peer to take the rest.
@@ -56,6 +61,31 @@ void SetNonBlocking(int fd, int& saved) {
     if (saved >= 0 && (saved & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
 }
 
+// How long an automatic character set waits for the caller's terminal type.
+constexpr std::int64_t kTerminalAnswerNs = 1'000'000'000;
+
+// An automatic character set waits for the caller's terminal type (and the
+// door's output with it), 1 s at most; answers whether it is chosen.
+bool CharsetSettled(StreamState& s) {
+    if (!s.options.charsetAuto) return true;
+    const TelnetFilter& t = s.telnet;
+    bool answered = t.telnet != nullptr && t.terminalAnswered;
+    if (!answered && NowNs() < s.charsetDueNs) return false;
+    s.options.charsetAuto = false;
+    s.options.utf8 = answered && TerminalSpeaksUtf8(t.terminal);
+    s.utf8 = Utf8Decoder();
+    const char* chosen = s.options.utf8 ? "utf8" : "cp437";
+    if (!s.options.telnet)
+        KitNote("COM%d: no telnet on the line to ask the caller's terminal: %s", s.port, chosen);
+    else if (answered && t.terminal[0] != '\0')
+        KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height, chosen);
+    else if (answered)
+        KitNote("COM%d: the caller's terminal names no type: %s", s.port, chosen);
+    else
+        KitNote("COM%d: the caller's terminal named no type within 1 s: %s", s.port, chosen);
+    return true;
+}
+
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
@@ -64,8 +94,9 @@ void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 ? CharsetDecode(s.utf8, raw[i]) : raw[i];
+        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
         if (ch < 0) continue;
+        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
         auto b = static_cast<std::uint8_t>(ch);
         QueuePush(s.in, &b, 1);
     }
@@ -78,6 +109,7 @@ void ReadIn(StreamState& s) {
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
     if (n > 0) {
         TakeIn(s, raw, static_cast<int>(n));
+        CharsetSettled(s);
         StreamFlush(s);  // telnet answers go out at once
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         s.peerGone = true;
@@ -127,6 +159,8 @@ StreamState& StreamClaim(Endpoint& e) {
     s.sockets = false;
     s.savedFlags[0] = s.savedFlags[1] = -1;
     s.options = e.options;
+    s.port = e.port;
+    s.charsetDueNs = 0;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
     QueueClear(s.in);
@@ -145,9 +179,11 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     SetNonBlocking(s.readFd, s.savedFlags[0]);
     if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
     if (s.options.telnet && !TelnetFilterStart(s.telnet, s.replies)) {
-        std::fprintf(stderr, "doorkit: COM%d: telnet cannot start (out of memory); the port has no carrier\n", e.port);
+        KitWarn("COM%d: telnet cannot start (out of memory); the port has no carrier", e.port);
         return false;
     }
+    // Without telnet there is nobody to ask: the choice is made at once.
+    if (s.options.telnet) s.charsetDueNs = NowNs() + kTerminalAnswerNs;
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
@@ -174,6 +210,7 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
     if (!StreamCarrier(s)) return count;  // nobody listens: the line shifts the bits out anyway
+    if (!CharsetSettled(s)) return 0;
     if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
     int taken = 0;
     std::uint8_t encoded[kCharsetMaxEncoded];
@@ -243,6 +280,10 @@ int StreamTimeoutMs(Endpoint& e) {
     // room, which the bus knows without a timer.
     std::int64_t now = NowNs();
     if (s.in.count > 0 && s.nextInNs > now) t = MsUntil(s.nextInNs);
+    if (s.options.charsetAuto) {
+        int due = MsUntil(s.charsetDueNs);
+        if (t < 0 || due < t) t = due;
+    }
     // Paced output the bus holds is due when the clock says, if there is room.
     if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
         int out = MsUntil(s.nextOutNs);
@@ -310,9 +351,29 @@ void StreamFlush(StreamState& s) {
 const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,
                                  StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose};
 
+namespace {
+
+// The port the door opened: -1 until its start-up decided, 0 when it runs local.
+std::atomic<int> gDoorPort{-1};
+// A hang-up came before the start-up decided.
+std::atomic<bool> gEarlyHangUp{false};
+
+}  // namespace
+
+bool EndpointsNoteDoorPort(int port) {
+    gDoorPort.store(port);
+    if (port < 0) gEarlyHangUp.store(false);
+    return port == 0 && gEarlyHangUp.load();
+}
+
 bool EndpointsHangUp() {
+    int door = gDoorPort.load();
+    if (door < 0) gEarlyHangUp.store(true);
     bool any = false;
-    for (StreamState& s : gStreams) {
+    for (int i = 0; i < kEndpointPorts; ++i) {
+        StreamState& s = gStreams[i];
+        // A door that runs local has no carrier to lose: the hang-up ends it.
+        if (door >= 0 && door != i + 1) continue;
         if (s.open.load() && s.hangUpOnSignal.load()) {
             s.hungUp.store(true);
             any = true;
@@ -320,6 +381,14 @@ bool EndpointsHangUp() {
     }
     if (any) BusWake();
     return any;
+}
+
+void EndpointsSettleCharsets() {
+    for (StreamState& s : gStreams)
+        if (s.open.load() && s.options.charsetAuto) {
+            s.charsetDueNs = 0;
+            CharsetSettled(s);
+        }
 }
 
 bool EndpointsUseStdio() {

@@ -38,6 +38,8 @@ struct StreamState {
     std::int64_t charNs = 0;   // one character's time on the line
     std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
+    int port = 0;
+    std::int64_t charsetDueNs = 0;  // when an automatic character set stops waiting for the terminal type
     std::atomic<bool> open{false};
     std::atomic<bool> hangUpOnSignal{false};  // SIGHUP drops the carrier (stdio, fd)
     std::atomic<bool> hungUp{false};

@@ -6,13 +6,49 @@ using std::size_t;  // the library's header needs it declared
 
 namespace {
 
-// What the door does: it echoes and never sends go-ahead. It asks nothing
-// of the client, and the library refuses every option not listed here.
+// What the door does: it echoes and never sends go-ahead. It asks the
+// client for its terminal type and window size only, and the library
+// refuses every option not listed here.
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+
+// The terminal type as the caller named it, printable characters only.
+void TakeTerminal(TelnetFilter& f, const char* name) {
+    int n = 0;
+    for (const char* p = name; p != nullptr && *p != '\0' && n < kTelnetTerminalMax; ++p)
+        if (*p > ' ' && *p < 0x7F) f.terminal[n++] = *p;
+    f.terminal[n] = '\0';
+    f.terminalAnswered = true;
+}
+
+// What the caller says of its terminal.
+void TakeTerminalNews(TelnetFilter& f, telnet_t* telnet, const telnet_event_t* event) {
+    switch (event->type) {
+    case TELNET_EV_WILL:
+        if (event->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet);
+        break;
+    case TELNET_EV_WONT:
+        if (event->neg.telopt == TELNET_TELOPT_TTYPE) TakeTerminal(f, "");
+        break;
+    case TELNET_EV_TTYPE:
+        if (event->ttype.cmd == TELNET_TTYPE_IS) TakeTerminal(f, event->ttype.name);
+        break;
+    case TELNET_EV_SUBNEGOTIATION:
+        if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(event->sub.buffer);
+            f.width = b[0] << 8 | b[1];
+            f.height = b[2] << 8 | b[3];
+        }
+        break;
+    default:
+        break;
+    }
+}
 
 // Keeps the caller's data, turning CR LF and CR NUL into CR.
 void TakeData(TelnetFilter& f, const char* bytes, std::size_t n) {
@@ -24,8 +60,9 @@ void TakeData(TelnetFilter& f, const char* bytes, std::size_t n) {
     }
 }
 
-void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
+void OnEvent(telnet_t* telnet, telnet_event_t* event, void* user) {
     TelnetFilter& f = *static_cast<TelnetFilter*>(user);
+    TakeTerminalNews(f, telnet, event);
     switch (event->type) {
     case TELNET_EV_DATA:
         if (f.data != nullptr) TakeData(f, event->data.buffer, event->data.size);
@@ -55,6 +92,8 @@ bool TelnetFilterStart(TelnetFilter& f, ByteQueue& reply) {
     f.reply = &reply;
     telnet_negotiate(f.telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
     telnet_negotiate(f.telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(f.telnet, TELNET_DO, TELNET_TELOPT_TTYPE);
+    telnet_negotiate(f.telnet, TELNET_DO, TELNET_TELOPT_NAWS);
     f.reply = nullptr;
     return true;
 }

@@ -193,3 +193,8 @@ void TerminalRelease() {
         tcsetattr(gTerminalKept.keysTtyFd, TCSADRAIN, &gTerminalKept.keysTtySaved);
     }
 }
+
+void TerminalGiveUp() {
+    TerminalRelease();
+    gTerminalRestorePending = 0;
+}

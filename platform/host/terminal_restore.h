@@ -97,3 +97,7 @@ void TerminalRestore();
 // Hands the terminal back for a stop, the picture left out
 // (async-signal-safe).
 void TerminalRelease();
+// The caller turned out to be on stdin and stdout: the terminal's settings
+// go back as found, without the door's picture, and no final restore is to
+// come.
+void TerminalGiveUp();

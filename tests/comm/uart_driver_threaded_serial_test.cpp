@@ -156,7 +156,10 @@ TEST_F(UartThreaded, AReceivedBurstStopsAtRtsAndLosesNothing) {
     std::uint8_t in[kIn];
     for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
     ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the burst runs into RTS
+    // The burst runs into RTS.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((MemoryEndpointControl(1) & kControlRts) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(MemoryEndpointControl(1) & kControlRts, 0);
     EXPECT_EQ(UartPorts[0].UartStatus.load() & InOverflow, 0);
     for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;

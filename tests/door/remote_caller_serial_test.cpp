@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +60,23 @@ std::string Take(int port, std::size_t atLeast = 0) {
     int n;
     while ((n = MemoryEndpointTake(port, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), n);
     return out;
+}
+
+// True once a thread of this process other than the caller's sleeps in
+// poll, as the bus thread does on a quiet line; false after five seconds.
+bool BusThreadAsleep() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            long call = -1;
+            std::ifstream(task.path() / "syscall") >> call;
+            if (call == SYS_poll || call == SYS_ppoll) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // Each interrupt 14h call as "AX DX" in hex.
@@ -141,8 +163,8 @@ TEST_F(RemoteCaller, ANewSpeedReachesAQuietLineAtOnce) {
     for (const Driver& d : kDrivers) {
         PowerOn();
         StartWithCaller(1, "GR", d.args);
-        // Long enough for the bus thread to go to sleep on the quiet line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The bus thread gone to sleep on the quiet line: only a wake reaches it.
+        ASSERT_TRUE(BusThreadAsleep()) << d.name;
         CommSetBaud(57600);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (MemoryEndpointSpeed(1) != 57600 && std::chrono::steady_clock::now() < until)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(EndpointStream, InheritedSocketCarriesBothWaysUnchanged) {
     ASSERT_NE(OpenFd(line.door), nullptr);
-    EXPECT_TRUE(Carrier(*pump.endpoint));
+    EXPECT_EQ(pump.endpoint->ops->lines(*pump.endpoint), kLineCts | kLineDsr | kLineDcd);
     std::string typed("hello\r\xFF\x82", 8);
     WriteAll(line.caller, typed);
     ASSERT_TRUE(PumpUntilReceived(pump, typed.size()));
@@ -78,10 +79,11 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     utf8.utf8 = true;
     ASSERT_NE(OpenFd(line.door, utf8), nullptr);
 
-    // Box drawing, é, a picture of a control code, and the codes a terminal acts on.
-    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a", 10);
+    // Box drawing, é, a picture of a control code, and the codes a terminal
+    // acts on, DEL among them.
+    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a\x7F", 11);
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
-    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a";
+    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a\x7F";
     EXPECT_EQ(ReadFor(line.caller, expected.size()), expected);
 
     struct Case {
@@ -109,9 +111,44 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     }
 }
 
+// The caller's input options: DEL as Backspace, and UTF-8 typing decoded
+// while the door's output goes out as it is.
+TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
+    struct Case {
+        bool delAsBs;
+        bool utf8In;
+        std::string typed;
+        std::string pc;
+        std::string sent;  // what the door's 0x82 becomes on the line
+    };
+    const Case cases[] = {
+        {true, false, "ab\x7F\b", "ab\b\b", "\x82"},
+        {false, false, "ab\x7F\b", "ab\x7F\b", "\x82"},
+        {false, true, "\u00E9\u2592x", "\x82\xB1x", "\x82"},
+        {true, true, "\u00E9\x7F", "\x82\b", "\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SocketPair pair;
+        EndpointOptions options;
+        options.delAsBs = c.delAsBs;
+        options.utf8In = c.utf8In;
+        ASSERT_NE(OpenFd(pair.door, options), nullptr);
+        pump.received.clear();
+        WriteAll(pair.caller, c.typed);
+        ASSERT_TRUE(PumpUntilReceived(pump, c.pc.size()));
+        EXPECT_EQ(pump.received, c.pc);
+        pump.toSend = "\x82";
+        ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
+        EXPECT_EQ(ReadFor(pair.caller, c.sent.size()), c.sent);
+        CloseEndpoints();
+    }
+}
+
 TEST_F(EndpointStream, TelnetCallerCannotStartCompression) {
     ASSERT_NE(OpenFd(line.door, Telnet()), nullptr);
-    ASSERT_EQ(ReadFor(line.caller, 6), "\xFF\xFB\x01\xFF\xFB\x03");
+    // The offer, and the questions for the terminal's type and size.
+    ASSERT_EQ(ReadFor(line.caller, 12), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18\xFF\xFD\x1F");
     // COMPRESS2 begins, then a zlib stream of ten 'A's: the door never agreed,
     // so what follows is read on as it is.
     std::string packed("\x78\x9C\x73\x74\x84\x01\x00\x0E\x01\x02\x8B", 11);
@@ -179,7 +216,8 @@ TEST_F(EndpointStream, NegotiationFloodNeitherCutsAnswersNorTakesTheDoorsRoom) {
         auto option = static_cast<unsigned char>(wire[i + 2]);
         if (command == 0xFC && option == 200) {
             ++refusals;
-        } else if (command != 0xFB || (option != 1 && option != 3)) {
+        } else if (!(command == 0xFB && (option == 1 || option == 3)) &&
+                   !(command == 0xFD && (option == 0x18 || option == 0x1F))) {
             whole = false;  // a cut answer took the next byte as its option
         }
         i += 2;
@@ -232,6 +270,9 @@ TEST_F(EndpointStream, HangUpDropsCarrier) {
     ASSERT_NE(OpenFd(line.door), nullptr);
     close(line.caller);
     line.caller = -1;
+    // The read of 0 bytes is the hang-up, whatever an earlier call on the
+    // line's thread left in errno (a full socket's EAGAIN, say).
+    errno = EAGAIN;
     EXPECT_TRUE(PumpUntil(pump, [&] { return !Carrier(*pump.endpoint); }));
     // Output after the hang-up goes nowhere, and the transmitter does not stall.
     pump.toSend = "lost";
