@@ -30,8 +30,6 @@ protected:
     void SetUp() override {
         SerialWorld::SetUp();
         for (int i = 0; i < UartPortCount; ++i) saved_[i] = UartPortTable[i];
-        DoorState = DoorStateRecord{};
-        CommStartup();
     }
     // The port table outlives the driver's start-up: the IRQ lines an open
     // replaced go back for the next test.

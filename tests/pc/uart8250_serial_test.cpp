@@ -10,6 +10,7 @@
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
+#include "support/world_reset.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr int kCom1 = 0;
 
 class Chips : public ::testing::Test {
 protected:
-    void SetUp() override { PcReset(); }
-    void TearDown() override { PcReset(); }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
     static std::uint8_t In(int r) { return Uart8250Read(kCom1, r); }
     static void Out(int r, std::uint8_t v) { Uart8250Write(kCom1, r, v); }
     static void Arrive(std::uint8_t b) { Uart8250Receive(kCom1, &b, 1); }
