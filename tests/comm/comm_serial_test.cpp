@@ -17,10 +17,11 @@ constexpr std::uint8_t kCarrier = kLineDcd | kLineCts | kLineDsr;
 
 std::uint16_t Divisor(std::uint8_t port) {
     std::uint16_t base = UartPortTable[port - 1].Base;
-    std::uint8_t was = PortIn(static_cast<std::uint16_t>(base + 3));
-    PortOut(static_cast<std::uint16_t>(base + 3), was | 0x80);
-    std::uint16_t d = static_cast<std::uint16_t>(PortIn(base) | PortIn(static_cast<std::uint16_t>(base + 1)) << 8);
-    PortOut(static_cast<std::uint16_t>(base + 3), was);
+    std::uint8_t was = PortIn(static_cast<std::uint16_t>(base + kUartLcr));
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), was | kLcrDlab);
+    std::uint16_t d = static_cast<std::uint16_t>(PortIn(static_cast<std::uint16_t>(base + kUartDll)) |
+                                                 PortIn(static_cast<std::uint16_t>(base + kUartDlm)) << 8);
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), was);
     return d;
 }
 
