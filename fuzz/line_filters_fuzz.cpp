@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!TelnetFilterStart(f, reply)) std::abort();
     TelnetFilterOutput(f, output.data(), static_cast<int>(output.size()), encoded);
     TelnetFilterStop(f);
-    std::vector<std::uint8_t> wire(encoded.bytes, encoded.bytes + encoded.count);
+    std::vector<std::uint8_t> wire(encoded.bytes, encoded.bytes + QueueCount(encoded));
     if (Decode(wire.data(), wire.size(), piece) != output) std::abort();
 
     std::uint8_t glyph[kCharsetMaxEncoded];

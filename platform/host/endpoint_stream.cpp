@@ -133,6 +133,7 @@ StreamState& StreamClaim(Endpoint& e) {
     QueueClear(s.out);
     s.peerGone = false;
     s.wantSend = false;
+    s.heldByPace = false;
     s.charNs = CharNs(0);
     s.nextInNs = 0;
     s.nextOutNs = 0;
@@ -163,8 +164,9 @@ std::uint8_t StreamLines(Endpoint& e) {
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
-    if (s.in.count == 0 || max <= 0) return 0;
-    int n = PaceTake(s.nextInNs, s.charNs, max < s.in.count ? max : s.in.count);
+    if (QueueCount(s.in) == 0 || max <= 0) return 0;
+    int n = PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
+    s.heldByPace = n == 0;
     return QueueTake(s.in, bytes, n);
 }
 
@@ -207,7 +209,7 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
     // Only a queue waiting for the descriptor needs it to be writable: with
     // room in the queue, send takes bytes at once (or when pacing allows).
-    short writeEvents = s.out.count > 0 ? POLLOUT : 0;
+    short writeEvents = QueueCount(s.out) > 0 ? POLLOUT : 0;
     // A descriptor asked for nothing is left out: its hang-up would wake the
     // bus again and again while the input queue is full.
     if (s.readFd == s.writeFd) {
@@ -240,7 +242,9 @@ int StreamTimeoutMs(Endpoint& e) {
     // Held-back input is due later; input due now waits for the UART to have
     // room, which the bus knows without a timer.
     std::int64_t now = NowNs();
-    if (s.in.count > 0 && s.nextInNs > now) t = MsUntil(s.nextInNs);
+    // Input that pacing held back at the last look is due then, even when
+    // that moment has passed while the bus went to wait.
+    if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) t = MsUntil(s.nextInNs);
     // Paced output the bus holds is due when the clock says, if there is room.
     if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
         int out = MsUntil(s.nextOutNs);
@@ -261,7 +265,7 @@ void StreamClose(Endpoint& e) {
     // The door's last words still queued go out, unless the peer stalls.
     for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
         FlushOnMainThread(s);
-        if (s.out.count == 0 || s.peerGone) break;
+        if (QueueCount(s.out) == 0 || s.peerGone) break;
         pollfd p{s.writeFd, POLLOUT, 0};
         poll(&p, 1, kCloseDrainStepMs);
     }
@@ -275,7 +279,7 @@ void StreamClose(Endpoint& e) {
 }
 
 void StreamFlush(StreamState& s) {
-    while (s.out.count > 0 && !s.peerGone && s.writeFd >= 0) {
+    while (QueueCount(s.out) > 0 && !s.peerGone && s.writeFd >= 0) {
         int n = 0;
         const std::uint8_t* front = QueueFront(s.out, &n);
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -293,8 +297,28 @@ void StreamFlush(StreamState& s) {
     if (s.peerGone) QueueClear(s.out);
 }
 
+int StreamSendRoom(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    NoteHangUp(s);
+    if (!StreamCarrier(s)) return kByteQueueCapacity;  // into the void, at any pace
+    // Send takes a byte while this much room is left, and a byte grows to
+    // at most the encoded size, doubled by telnet's escaping.
+    int perByte = (s.options.utf8 ? kCharsetMaxEncoded : 1) * (s.options.telnet ? 2 : 1);
+    int left = QueueRoom(s.out) - 2 * kCharsetMaxEncoded;
+    int room = left < 0 ? 0 : left / perByte + 1;
+    if (s.options.paceOutput) {
+        std::int64_t next = s.nextOutNs;
+        std::int64_t now = NowNs();
+        if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
+        int paced = next > now ? 0 : static_cast<int>((now - next) / s.charNs) + 1;
+        if (paced < room) room = paced;
+    }
+    return room;
+}
+
 const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,
-                                 StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose};
+                                 StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose,
+                                 StreamSendRoom};
 
 bool EndpointsHangUp() {
     bool any = false;

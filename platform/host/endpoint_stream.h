@@ -33,6 +33,7 @@ struct StreamState {
     ByteQueue out;             // encoded, for the descriptor
     bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
     bool wantSend = false;     // as the last pollSet was asked
+    bool heldByPace = false;   // the last receive gave nothing because of pacing
     std::int64_t charNs = 0;   // one character's time on the line
     std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
@@ -67,6 +68,7 @@ void StreamReady(Endpoint& e, const pollfd* fds, int count);
 int StreamTimeoutMs(Endpoint& e);
 void StreamRestore(Endpoint& e);
 void StreamClose(Endpoint& e);
+int StreamSendRoom(Endpoint& e);
 
 // The table of a plain stream (sockets, pipes).
 extern const EndpointOps kStreamOps;

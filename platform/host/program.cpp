@@ -32,8 +32,8 @@ char** gArgv = nullptr;
 // How long the end of the program waits for the FOSSIL driver's queued
 // output to reach a caller who is still there.
 constexpr int kFossilFinishMs = 5000;
-// Passes of the bus after its thread stopped, enough to empty a 16550A's
-// transmit FIFO into the endpoints.
+// Passes of the bus after its line thread stopped, enough to empty what a
+// stalled line still held into the endpoints.
 constexpr int kLastPasses = 32;
 
 // The restore steps, each async-signal-safe, run top to bottom: first what

@@ -1,43 +1,50 @@
-// CLI/STI as one flag, not counted and not nested, and delivery that never
-// overlaps a stretch with interrupts disabled: a routine runs holding the
-// routine lock, and DisableInterrupts clears the flag and then takes that
-// lock once, so it returns only when no routine is running.
+// CLI/STI as one flag of the door's thread, not counted and not nested. A
+// routine runs on that thread between its steps, so nothing else can run
+// beside it and no lock keeps them apart. The interrupt signal (SIGURG,
+// which nothing else here uses) is how the line thread interrupts a door
+// that computes: its handler takes the interrupts when the door is not
+// inside the PC, else the door takes them when it leaves.
 #include "platform/pc/cpu.h"
 
-#include <atomic>
-#include <mutex>
+#include <pthread.h>
+#include <signal.h>
 
+#include <cerrno>
+
+#include "platform/host/idle.h"
 #include "platform/pc/bus.h"
-#include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
+
+std::atomic<int> gCpuInside{0};
 
 namespace {
 
 constexpr int kVectors = 256;
+constexpr int kInterruptSignal = SIGURG;
 
 std::atomic<bool> gInterruptFlag{true};
-std::mutex gRoutineLock;
 // nullptr stands for the default routine.
 std::atomic<InterruptRoutine> gVectors[kVectors] = {};
 // The vector being delivered; read only by the routine it runs.
 int gCurrentVector = -1;
-thread_local bool tInRoutine = false;
+std::atomic<bool> gInRoutine{false};
+pthread_t gCpuThread;
+std::atomic<bool> gHaveThread{false};
 
-struct RoutineHold {
-    RoutineHold() { PcLockTake(gRoutineLock); }
-    ~RoutineHold() { gRoutineLock.unlock(); }
-    RoutineHold(const RoutineHold&) = delete;
-    RoutineHold& operator=(const RoutineHold&) = delete;
-};
+void OnInterruptSignal(int) {
+    int saved = errno;
+    CpuTakeInterrupts();
+    errno = saved;
+}
 
 }  // namespace
 
 void CpuReset() {
     for (auto& v : gVectors) v.store(nullptr, std::memory_order_relaxed);
-    gInterruptFlag.store(true);
+    gInterruptFlag.store(true, std::memory_order_relaxed);
 }
 
-bool CpuInterruptsEnabled() { return gInterruptFlag.load(); }
+bool CpuInterruptsEnabled() { return gInterruptFlag.load(std::memory_order_relaxed); }
 
 void CpuDefaultRoutine() {
     // As a PC's firmware does for an interrupt nobody claimed.
@@ -47,26 +54,35 @@ void CpuDefaultRoutine() {
 }
 
 int CpuDeliver() {
-    if (tInRoutine) return 0;  // never nested
+    if (gInRoutine.load(std::memory_order_relaxed)) return 0;  // never nested
     int ran = 0;
-    while (PicPendingHint()) {
-        RoutineHold routine;
-        if (!gInterruptFlag.load()) break;
-        // The routine runs holding the chips' lock as well: its register
-        // accesses then cost no lock each, and nobody else could use the
-        // chips in between for longer than an access anyway.
-        PcHold chips;
+    CpuEnter();
+    while (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) {
         int vector = PicAcknowledge();
         if (vector < 0) break;
         InterruptRoutine r = GetVector(static_cast<std::uint8_t>(vector));
         gCurrentVector = vector;
-        tInRoutine = true;
+        gInRoutine.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         r();
-        tInRoutine = false;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        gInRoutine.store(false, std::memory_order_relaxed);
         gCurrentVector = -1;
         ++ran;
     }
+    CpuLeave();
+    // What a routine took in or made room for, the door may be waiting for.
+    if (ran > 0) HostNoteActivity();
     return ran;
+}
+
+void CpuTakeInterrupts() {
+    if (!BusRunning() || gCpuInside.load(std::memory_order_relaxed) > 0 || gInRoutine.load(std::memory_order_relaxed))
+        return;
+    CpuEnter();
+    if (BusLineEventPending()) BusServeAll();
+    CpuLeave();
+    if (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) CpuDeliver();
 }
 
 InterruptRoutine GetVector(std::uint8_t number) {
@@ -78,13 +94,28 @@ void SetVector(std::uint8_t number, InterruptRoutine routine) {
     gVectors[number].store(routine == CpuDefaultRoutine ? nullptr : routine, std::memory_order_release);
 }
 
+// A driver disables interrupts to take or give a byte at its buffers: the
+// door has work, and its next release does not sleep.
 void DisableInterrupts() {
-    gInterruptFlag.store(false);
-    if (tInRoutine) return;  // the routine itself runs with them off already
-    RoutineHold wait;
+    gInterruptFlag.store(false, std::memory_order_relaxed);
+    HostNoteActivity();
 }
 
 void EnableInterrupts() {
-    gInterruptFlag.store(true);
-    if (!tInRoutine) BusKick();
+    gInterruptFlag.store(true, std::memory_order_relaxed);
+    CpuTakeInterrupts();
+}
+
+void CpuAttachThread() {
+    gCpuThread = pthread_self();
+    gHaveThread.store(true);
+    struct sigaction sa {};
+    sa.sa_handler = OnInterruptSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kInterruptSignal, &sa, nullptr);
+}
+
+void CpuSignal() {
+    if (gHaveThread.load()) pthread_kill(gCpuThread, kInterruptSignal);
 }

@@ -4,6 +4,7 @@
 #include "platform/pc/dos_services.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
+#include "platform/pc/cpu.h"
 
 #include <atomic>
 #include <cstring>
@@ -57,6 +58,7 @@ DosReleaseCounts DosReleases() { return gCounts; }
 void DosResetReleases() { gCounts = DosReleaseCounts(); }
 
 void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
+    CpuTakeInterrupts();  // a step boundary of the PC's processor
     const HostAnswers& host = Answers();
     switch (vector) {
         case 0x21:

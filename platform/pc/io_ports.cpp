@@ -1,10 +1,13 @@
-// PortIn and PortOut: each access reaches the chip at its address under the
-// PC lock; an address where nothing answers reads FFh, as on a PC.
+// PortIn and PortOut: each access reaches the chip at its address; an
+// address where nothing answers reads FFh, as on a PC. An access is a step
+// boundary of the PC's processor: with interrupts enabled, what is pending
+// is taken before it and after it.
 #include "platform/ports.h"
 
 #include <mutex>
 
 #include "platform/pc/bus.h"
+#include "platform/pc/cpu.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
@@ -15,44 +18,41 @@ bool IsPic(std::uint16_t address) { return address == 0x20 || address == 0x21 ||
 
 }  // namespace
 
-thread_local bool tPcHeld = false;
-
 std::mutex& PcLock() {
     static std::mutex lock;
     return lock;
 }
 
 std::uint8_t PortIn(std::uint16_t address) {
+    CpuTakeInterrupts();
     std::uint8_t value = 0xFF;
-    bool work = false;
-    {
-        PcHold hold;
-        int chip = Uart8250At(address);
-        if (chip >= 0) {
-            int offset = address - kUartChipBase[chip];
-            if (offset == kUartIir) BusServeNow(chip + 1);
-            value = Uart8250Read(chip, offset);
-            work = Uart8250TakeBusWork() || PicPending();
-        } else if (IsPic(address)) {
-            value = PicRead(address);
-        }
+    CpuEnter();
+    int chip = Uart8250At(address);
+    if (chip >= 0) {
+        int offset = address - kUartChipBase[chip];
+        if (offset == kUartIir) BusServe(chip + 1);
+        value = Uart8250Read(chip, offset);
+        // A byte read from RBR makes room, which counts only once the
+        // routine has chosen RTS for it (at its next IIR read).
+        if (Uart8250TakeBusWork()) BusServe(chip + 1, false);
+    } else if (IsPic(address)) {
+        value = PicRead(address);
     }
-    if (work) BusKick();
+    CpuLeave();
+    CpuTakeInterrupts();
     return value;
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value) {
-    bool work = false;
-    {
-        PcHold hold;
-        int chip = Uart8250At(address);
-        if (chip >= 0) {
-            Uart8250Write(chip, address - kUartChipBase[chip], value);
-            work = Uart8250TakeBusWork() || PicPending();
-        } else if (IsPic(address)) {
-            PicWrite(address, value);
-            work = PicPending();
-        }
+    CpuTakeInterrupts();
+    CpuEnter();
+    int chip = Uart8250At(address);
+    if (chip >= 0) {
+        Uart8250Write(chip, address - kUartChipBase[chip], value);
+        if (Uart8250TakeBusWork()) BusServe(chip + 1);
+    } else if (IsPic(address)) {
+        PicWrite(address, value);
     }
-    if (work) BusKick();
+    CpuLeave();
+    CpuTakeInterrupts();
 }

@@ -1,5 +1,5 @@
 // The AT's two 8259 interrupt controllers, master at 20h/21h and slave at
-// A0h/A1h on master line 2. Callers hold the PC lock (pc_lock.h).
+// A0h/A1h on master line 2. Called on the door's thread, the PC's processor.
 #pragma once
 
 #include <cstdint>
