@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/board.h"
 #include "platform/host/settings.h"
 
 namespace {
@@ -54,31 +55,22 @@ bool OpenByValue(Endpoint& e, const char* value) {
 
 Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &gEndpoints[port - 1] : nullptr; }
 
-void EndpointsStart() {
-    static const char* const kOnOff[] = {"0", "1", nullptr};
-    static const char* const kCharsets[] = {"cp437", "utf8", nullptr};
+void EndpointsStart(const PcBoard& board) {
     for (int port = 1; port <= kEndpointPorts; ++port) {
         Endpoint& e = gEndpoints[port - 1];
+        const PortWiring& w = board.ports[port - 1];
         e = Endpoint();
         e.port = port;
-        char name[32];
-        std::snprintf(name, sizeof name, "COM%d", port);
-        const char* value = SettingText(name);
-        bool listen = value != nullptr && After(value, "listen:") != nullptr;
-        std::snprintf(name, sizeof name, "COM%d_TELNET", port);
-        e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, listen ? "1" : "0"), "1") == 0;
-        std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
-        e.options.utf8 = std::strcmp(SettingChoice(name, kCharsets, "cp437"), "utf8") == 0;
-        std::snprintf(name, sizeof name, "COM%d_PACE", port);
-        e.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
-        if (value != nullptr && !OpenByValue(e, value)) {
-            EndpointOptions options = e.options;
+        e.options = w.options;
+        if (w.endpoint != nullptr && !OpenByValue(e, w.endpoint)) {
             e = Endpoint();
             e.port = port;
-            e.options = options;
+            e.options = w.options;
         }
     }
 }
+
+void EndpointsStart() { EndpointsStart(BoardFromSettings()); }
 
 void EndpointsRestore() {
     for (Endpoint& e : gEndpoints)

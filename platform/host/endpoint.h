@@ -76,9 +76,12 @@ struct Endpoint {
 // The endpoint of COM1 to COM4 (port 1 to 4); nullptr for any other port.
 Endpoint* EndpointOf(int port);
 
-// Reads DOORKIT_COMn and its options for n = 1..4 and opens each endpoint.
-// An endpoint that cannot be opened says so in one line on stderr and the
-// port has no carrier. Runs at platform start, before the screen opens.
+// Opens each COM port's endpoint as the board has it (BoardFromSettings:
+// DOORKIT_COMn and its options). An endpoint that cannot be opened says so
+// in one line on stderr and the port has no carrier. Runs at platform
+// start, before the screen opens.
+struct PcBoard;
+void EndpointsStart(const PcBoard& board);
 void EndpointsStart();
 // Runs every endpoint's restore step (async-signal-safe).
 void EndpointsRestore();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/host/board.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
@@ -168,10 +169,13 @@ void PlatformStart(int argc, char** argv) {
     ClockStart();
     HeapReset(HeapSizeSetting());
     HostIdleStart();
-    DosServicesStart();
+    // The settings are read here, once; the PC is wired from what they say.
+    PcBoard board = BoardFromSettings();
+    DosServicesStart(board.host);
     CatchSignals();
-    EndpointsStart();
-    FossilDriverStart();
+    EndpointsStart(board);
+    FossilDriverStart(board.fossilResident);
+    for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
     ConsoleHostStart();
 }

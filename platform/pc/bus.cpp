@@ -48,6 +48,8 @@ struct LineBuffers {
     std::atomic<std::uint32_t> sendAllowed{0};
     // The chip side stopped short of the credit: more credit is an event.
     std::atomic<bool> wantCredit{false};
+    // The line side filled toPc: room there is work for it.
+    std::atomic<bool> wantRoom{false};
 };
 
 // The line thread's own.
@@ -173,9 +175,17 @@ bool LineTransfer(int port) {
     int space = QueueRoom(b.toPc);
     if (e != nullptr && (control & kControlRts) && space > 0) {
         std::uint8_t in[kChunk];
-        int got = e->ops->receive(*e, in, space < kChunk ? space : kChunk);
+        int got = 0;
+        for (;;) {
+            int n = e->ops->receive(*e, in, space < kChunk ? space : kChunk);
+            if (n <= 0) break;
+            QueuePush(b.toPc, in, n);
+            got += n;
+            space -= n;
+            if (space <= 0 || n < kChunk) break;
+        }
+        if (space <= 0) b.wantRoom.store(true);
         if (got > 0) {
-            QueuePush(b.toPc, in, got);
             o.receiving = true;
             moved = event = true;
         } else if (o.receiving) {
@@ -240,7 +250,8 @@ bool ChipTransfer(int port, bool receive = true) {
         side.receive(port, bytes, n);
         taken += n;
     }
-    if (taken > 0) work = true;  // room on the line for more
+    // Room on the line for more, if the line side waits for it.
+    if (taken > 0 && b.wantRoom.load(std::memory_order_relaxed) && b.wantRoom.exchange(false)) work = true;
     if (QueueCount(b.toPc) == 0 && b.quiet.load(std::memory_order_acquire) && b.quiet.exchange(false) &&
         side.quiet != nullptr)
         side.quiet(port);
@@ -331,7 +342,8 @@ void Run() {
                 signalled = true;
                 CpuSignal();
             }
-            if (!signalled) timeout = static_cast<int>(kBusInterruptDelayMs - waited);
+            int left = static_cast<int>(kBusInterruptDelayMs - waited);
+            if (!signalled && (timeout < 0 || left < timeout)) timeout = left;
         } else {
             pending = false;
         }
@@ -386,6 +398,7 @@ void PcReset() {
         b.speed.store(0);
         b.sendAllowed.store(0);
         b.wantCredit.store(false);
+        b.wantRoom.store(false);
         gLineOwn[i] = LineOwn();
         gChipOwn[i] = ChipOwn();
     }

@@ -3,11 +3,9 @@
 #include "platform/dos.h"
 #include "platform/pc/dos_services.h"
 #include "platform/host/idle.h"
-#include "platform/host/settings.h"
 #include "platform/pc/cpu.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -36,11 +34,9 @@ void SetAl(Registers& r, std::uint8_t al) { r.ax = static_cast<std::uint16_t>((r
 
 }  // namespace
 
-void DosServicesStart() {
-    static const char* const kChoices[] = {"dos", "os2", "windows", "desqview", nullptr};
-    const char* chosen = SettingChoice("HOST", kChoices, "dos");
-    for (int i = 0; i < 4; ++i)
-        if (std::strcmp(kHosts[i].name, chosen) == 0) gHost = static_cast<DosHost>(i);
+void DosServicesStart(DosHost host) {
+    gHost = host;
+    gUseMixed = false;
 }
 
 void DosSetHost(DosHost host) {
