@@ -5,7 +5,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 
-.PHONY: all run test setup build asan-build tsan-build dos fuzz bench clean
+.PHONY: all run test setup build install asan-build tsan-build dos fuzz bench clean
 
 all: build
 
@@ -16,9 +16,18 @@ build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the test door in this terminal with the example configuration.
+# The kit for door authors into PREFIX (libraries, headers, the CMake package
+# and the pkg-config file, the DOS pieces).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Runs the test door in this terminal with the example configuration and its
+# sample caller; CALLER=telnet waits for that caller on 127.0.0.1:$(PORT).
+CALLER ?=
+PORT ?= 2323
 run: build
-	@cd examples && ../$(BUILD)/testdoor $(ARGS)
+	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
 # TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
 dos: setup
@@ -53,7 +62,8 @@ bench:
 	@scripts/setup.sh --bench
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	@failed=""; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || failed="$$failed $${b##*/}"; done; \
+	if [ -n "$$failed" ]; then echo "== failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

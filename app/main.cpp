@@ -1,7 +1,5 @@
 #include "app/test_door.h"
-#include "door/exits.h"
-#include "door/startup.h"
-#include "platform/program.h"
+#include "doorkit/door.h"
 
 int main(int argc, char** argv) {
     PlatformStart(argc, argv);

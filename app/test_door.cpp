@@ -2,11 +2,7 @@
 // repeats each answer and ends. Real doors are written the same way.
 #include "app/test_door.h"
 
-#include "base/helpers.h"
-#include "door/ansi_commands.h"
-#include "door/key_input.h"
-#include "door/line_input.h"
-#include "door/output.h"
+#include "doorkit/door.h"
 
 void TestDoor() {
     SetForeground(12);

@@ -1,10 +1,16 @@
-// Throughput of the local ANSI emulator on the headless console, for plain
-// text and for colour-dense ANSI art, beside libvterm fed the same bytes when
-// it is installed. Prints figures; asserts nothing.
+// Throughput of the local ANSI emulator on the headless console: real BBS
+// art screens as a caller meets them (bench/art/), and beside them plain
+// text and synthetic colour-dense art; libvterm fed the same bytes when it
+// is installed. Prints figures; asserts nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host/console_host.h"
 #include "terminal/local_ansi.h"
@@ -77,6 +83,29 @@ std::string ColourArt() {
     return out;
 }
 
+constexpr char kCtrlZ = 0x1A;  // ends the picture; a SAUCE record may follow
+
+struct ArtFile {
+    std::string name;
+    std::string bytes;
+};
+
+// The real art screens, in name order, each up to its Ctrl-Z.
+std::vector<ArtFile> RealArt() {
+    std::vector<ArtFile> art;
+    std::error_code error;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(DOORKIT_BENCH_ART, error)) {
+        if (!e.is_regular_file() || e.path().extension() != ".ans") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t end = bytes.find(kCtrlZ);
+        if (end != std::string::npos) bytes.resize(end);
+        art.push_back({e.path().filename().string(), bytes});
+    }
+    std::sort(art.begin(), art.end(), [](const ArtFile& a, const ArtFile& b) { return a.name < b.name; });
+    return art;
+}
+
 void FeedOurs(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
         std::size_t n = bytes.size() - at < kPiece ? bytes.size() - at : kPiece;
@@ -122,9 +151,9 @@ void Report(const char* name, const std::string& bytes) {
     double ours = MegabytesPerSecond(bytes, FeedOurs);
 #ifdef DOORKIT_HAVE_VTERM
     double theirs = VtermMegabytesPerSecond(bytes);
-    std::printf("%-18s %8.1f MB/s   libvterm %8.1f MB/s   ratio %.2f\n", name, ours, theirs, ours / theirs);
+    std::printf("%-22s %8.1f MB/s   libvterm %8.1f MB/s   ratio %.2f\n", name, ours, theirs, ours / theirs);
 #else
-    std::printf("%-18s %8.1f MB/s   (libvterm not built in)\n", name, ours);
+    std::printf("%-22s %8.1f MB/s   (libvterm not built in)\n", name, ours);
 #endif
 }
 
@@ -134,7 +163,15 @@ int main() {
     std::string plain = PlainText();
     std::string art = ColourArt();
     std::printf("local ANSI emulator, headless console, %zu-byte strings\n", kPiece);
+    std::vector<ArtFile> real = RealArt();
+    std::string allReal;
+    for (const ArtFile& a : real) {
+        Report(a.name.c_str(), a.bytes);
+        allReal += a.bytes;
+    }
+    if (real.empty()) std::printf("(no real art found in %s)\n", DOORKIT_BENCH_ART);
+    else Report("real art, all screens", allReal);
     Report("plain text", plain);
-    Report("colour ANSI art", art);
+    Report("synthetic colour art", art);
     return 0;
 }

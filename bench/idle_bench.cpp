@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +62,31 @@ Figures Measure(pid_t pid, int drain) {
     return {(after.cpuSeconds - before.cpuSeconds) / wall * 100.0, static_cast<double>(after.switches - before.switches) / wall, wall};
 }
 
-void Report(const char* how, bool atPrompt, const Figures& f) {
-    std::printf("idle_bench: the test door waiting at a prompt, %s%s, %.1f s\n", how, atPrompt ? "" : " (prompt not seen)", f.wall);
+// A door that never got to its prompt (or exited) would show an idle that
+// means nothing: no figures then, and the benchmark fails.
+bool Report(const char* how, bool atPrompt, const Figures& f) {
+    if (!atPrompt) {
+        std::printf("idle_bench: FAILED: the test door, %s, never reached its prompt\n", how);
+        return false;
+    }
+    std::printf("idle_bench: the test door waiting at a prompt, %s, %.1f s\n", how, f.wall);
     std::printf("  CPU %.4f %% of one core (target at most 0.05 %%)\n", f.cpuPercent);
     std::printf("  wakeups %.2f per second (target at most 1.5)\n", f.wakeups);
+    return true;
+}
+
+// The headless door shows nothing: at its prompt it has taken every key on
+// the pipe and its main thread sleeps in poll, the one idle wait.
+bool WaitAsleepAtPrompt(pid_t pid, int keys, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        int queued = -1;
+        long call = -1;
+        std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> call;
+        if (ioctl(keys, FIONREAD, &queued) == 0 && queued == 0 && (call == SYS_poll || call == SYS_ppoll)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void Stop(pid_t pid) {
@@ -90,10 +113,11 @@ bool OnTerminal() {
     bool atPrompt = WaitFor(master, "String", 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the idle wait settle
     Figures f = Measure(pid, master);
+    // Still there after the measure: an exit meanwhile spoils the figures.
+    atPrompt = atPrompt && waitpid(pid, nullptr, WNOHANG) == 0;
     Stop(pid);
     close(master);
-    Report("on a terminal", atPrompt, f);
-    return true;
+    return Report("on a terminal", atPrompt, f);
 }
 
 // The door headless, its keys on a pipe the bench keeps open.
@@ -114,12 +138,13 @@ bool Headless() {
     }
     close(keys[0]);
     if (write(keys[1], "Idle Bench\r", 11) < 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    bool atPrompt = WaitAsleepAtPrompt(pid, keys[1], 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the idle wait settle
     Figures f = Measure(pid, -1);
+    atPrompt = atPrompt && waitpid(pid, nullptr, WNOHANG) == 0;
     Stop(pid);
     close(keys[1]);
-    Report("headless, keys on an open pipe", true, f);
-    return true;
+    return Report("headless, keys on an open pipe", atPrompt, f);
 }
 
 }  // namespace

@@ -20,7 +20,12 @@ void CommSetBaud(std::int32_t speed);
 void CommSend(const String& text);
 // Waits for a character; callers ask CommCharReady first.
 std::uint8_t CommReadChar();
+// 0 also for a port found deaf (said once, on the local screen and to
+// whoever started the door) and while an eject waits to be taken.
 std::uint8_t CommCarrier();
+// Answers once whether the sysop's F10 ended a wait for a line that held
+// the door's output; the carrier-lost exit then ends the door as the eject.
+bool CommTakeEject();
 std::uint8_t CommCharReady();
 void CommPurgeOutput();
 void CommDrain();

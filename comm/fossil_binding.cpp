@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "comm/line_wait.h"
 #include "platform/fossil.h"
+#include "platform/multitasker.h"
 
 namespace {
 
@@ -20,6 +22,14 @@ enum FossilFunctions : std::uint8_t {
 constexpr std::uint16_t kDataReady = 0x0100;
 constexpr std::uint16_t kCarrierDetect = 0x0080;
 constexpr std::uint16_t kModemLines = 0x00F0;  // CTS, DSR, RI, DCD
+constexpr std::uint16_t kRoomToSend = 0x2000;
+
+// How long a driver that says it has room may take nothing before the rest
+// of a block is given up.
+constexpr long kTakesNothingHundredths = 3000;
+
+// The sysop's F10 ended a wait for the line; every later block is dropped.
+bool gEjected = false;
 
 // Speed ranges and their codes, searched in order. The eight speeds of the
 // driver are 2400, 4800, 9600, 19200, 38400, 57600, 76800 and 115200; a speed
@@ -89,12 +99,30 @@ void FossilWriteBlock(std::uint16_t port, const String& text) {
     for (int i = 0; i < length; ++i) block[i] = static_cast<std::uint8_t>(text.chars[i]);
     if (FossilDetect() == 0) return;
     // A full transmit buffer takes only part of a block. Dropping the rest
-    // would lose what the caller is meant to see, so it is offered again
-    // until the driver has it all, unless the carrier goes meanwhile (the
-    // next output's carrier test then ends the door).
+    // would lose what the caller is meant to see, so it is offered again,
+    // a time slice given up between offers, for as long as the carrier
+    // holds and the line takes it: a caller slow to read keeps the buffer
+    // full and is waited for. A driver that reports room yet takes nothing
+    // for kTakesNothingHundredths has the rest given up, and F10 ends the
+    // wait (the next output's carrier test or the eject then ends the door).
     int sent = 0;
-    do {
+    long since = -1;
+    while (!gEjected) {
         std::uint16_t took = Call(kWriteBlock, 0, port, static_cast<std::uint16_t>(length - sent), block + sent);
         sent += took < length - sent ? took : length - sent;
-    } while (sent < length && FossilCarrier(port) == 1);
+        if (sent >= length) return;
+        std::uint16_t status = Call(kStatus, 0, port);
+        if (!(status & kCarrierDetect)) return;
+        if (LineEjectKey()) gEjected = true;
+        if (took > 0 || !(status & kRoomToSend)) {
+            since = -1;
+        } else if (since < 0) {
+            since = LineHundredths();
+        } else if (LineElapsed(since) >= kTakesNothingHundredths) {
+            return;
+        }
+        GiveUpTimeSlice();
+    }
 }
+
+bool FossilEjectPressed() { return gEjected; }

@@ -26,5 +26,8 @@ void FossilActivate(std::uint16_t port);
 void FossilPurgeOutput(std::uint16_t port);
 void FossilPurgeInput(std::uint16_t port);
 // Hands the text to the driver when one is resident, offering again what
-// its transmit buffer could not take yet while the carrier holds.
+// its transmit buffer could not take yet while the carrier holds, until
+// the sysop presses F10 or a driver with room takes nothing for 30 s.
 void FossilWriteBlock(std::uint16_t port, const String& text);
+// F10 ended a wait of FossilWriteBlock: later blocks are dropped at once.
+bool FossilEjectPressed();

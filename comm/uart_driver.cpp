@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "platform/clock.h"
+#include "comm/line_wait.h"
 #include "platform/memory.h"
 #include "platform/multitasker.h"
 
@@ -21,8 +21,12 @@ constexpr std::uint8_t kIerInstalled = 0x0D;  // received data, line status, mod
 constexpr std::uint8_t kIerTransmit = 0x02;
 constexpr std::uint8_t kMcrRunning = 0x0B;    // DTR, RTS, OUT2
 constexpr std::uint8_t kMcrRts = 0x02;
+constexpr std::uint8_t kMcrDtrRts = 0x03;
 constexpr std::uint8_t kMsrCts = 0x10;
 constexpr std::uint8_t kMsrDcd = 0x80;
+constexpr std::uint8_t kLsrReady = 0x01;
+constexpr std::uint8_t kLsrThre = 0x20;
+constexpr std::uint8_t kLsrTemt = 0x40;
 constexpr std::uint8_t kLcrDlab = 0x80;
 constexpr std::uint8_t kFcrOn = 0xC7;         // FIFOs on, both cleared, trigger 14
 constexpr std::uint8_t kIirFifos = 0x40;
@@ -30,7 +34,6 @@ constexpr std::uint8_t kEoi = 0x20;
 constexpr std::uint16_t kMasterCommand = 0x20, kMasterMask = 0x21, kSlaveCommand = 0xA0, kSlaveMask = 0xA1;
 constexpr std::uint8_t kCascadeOpen = 0xFB;
 constexpr std::int32_t kSlowest = 300, kFastest = 115200;
-constexpr long kHundredthsPerDay = 24L * 60 * 60 * 100;
 
 struct ParityBits {
     char letter;
@@ -143,12 +146,6 @@ std::uint8_t EventOf(const UartPortState& s, std::uint8_t iir) {
     return iir == 0x0C ? 0x04 : iir;
 }
 
-// Hundredths of a second since midnight.
-long Hundredths() {
-    ClockTime t = ClockNow();
-    return ((t.hour * 60L + t.minute) * 60L + t.second) * 100L + t.hundredths;
-}
-
 // A wait that ends when the carrier goes and gives up after a spell with
 // neither progress nor an answer; between looks it gives up the time slice.
 struct Wait {
@@ -170,11 +167,40 @@ bool WaitGoesOn(Wait& w, long progress) {
     } else if (++w.looks >= kLooksPerCheck || w.since < 0) {
         w.looks = 0;
         if (!UartCarrier(w.port)) return false;
-        long now = Hundredths();
-        if (w.since < 0) w.since = now;
-        long elapsed = now - w.since;
-        if (elapsed < 0) elapsed += kHundredthsPerDay;
-        if (elapsed >= UartWaitLimitHundredths) return false;
+        if (w.since < 0) w.since = LineHundredths();
+        if (LineElapsed(w.since) >= UartWaitLimitHundredths) return false;
+    }
+    GiveUpTimeSlice();
+    return true;
+}
+
+// The UART waits for the interrupt routine: a received character in RBR
+// with room for it in the buffer, or its transmit register empty with
+// characters queued and the transmit interrupt on. A working routine ends
+// either within a character's time.
+bool Starved(std::uint8_t port) {
+    const UartPortState& s = State(port);
+    std::uint16_t base = Base(port);
+    std::uint8_t status = Status(s);
+    std::uint8_t lsr = PortIn(static_cast<std::uint16_t>(base + kLsr));
+    if ((lsr & kLsrReady) && !(status & InFull)) return true;
+    return !(status & OutEmpty) && (lsr & kLsrThre) && (PortIn(static_cast<std::uint16_t>(base + kIer)) & kIerTransmit);
+}
+
+// A wait for room in the output queue: a caller slow to read holds the
+// transmitter full and is waited for as long as the carrier holds; a deaf
+// port or the sysop's F10 ends it. Every look checks: a held line's looks
+// are as far apart as the idle release makes them, and F10 must not wait
+// for many of them.
+bool RoomWaitGoesOn(Wait& w, long progress) {
+    UartPortState& s = State(w.port);
+    if (progress != w.mark) {
+        w.mark = progress;
+    } else {
+        if (!UartCarrier(w.port)) return false;
+        if (LineEjectKey()) s.GaveUp = UartEjected;
+        UartCheckHearing(w.port);
+        if (s.GaveUp != UartServing) return false;
     }
     GiveUpTimeSlice();
     return true;
@@ -201,6 +227,9 @@ void UartStartup() {
         s.UartFlow.store(0);
         s.OnSlave = false;
         s.UseFifo = false;
+        s.GaveUp = UartServing;
+        s.StarvedSince = -1;
+        s.StarvedMark = 0;
     }
     for (InterruptRoutine& r : SavedVector) r = nullptr;
 }
@@ -326,10 +355,33 @@ std::uint16_t UartBufferLevel(std::uint8_t port, char which) {
 void UartWaitSent(std::uint8_t port) {
     if (!Ready(port)) return;
     const UartPortState& s = State(port);
+    if (s.GaveUp != UartServing) return;
     Wait w{port};
     std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kIer);
     while (!((Status(s) & OutEmpty) && !(PortIn(ier) & kIerTransmit)))
         if (!WaitGoesOn(w, s.OutRead.load())) return;
+    // The last character is in the UART still: what gives the port back
+    // next would cut it off unless the transmitter has finished with it.
+    Wait last{port};
+    std::uint16_t lsr = static_cast<std::uint16_t>(Base(port) + kLsr);
+    while (!(PortIn(lsr) & kLsrTemt))
+        if (!WaitGoesOn(last, 0)) return;
+}
+
+void UartCheckHearing(std::uint8_t port) {
+    if (!Ready(port)) return;
+    UartPortState& s = State(port);
+    if (s.GaveUp != UartServing) return;
+    // Any character moved either way since the last look is progress.
+    std::uint32_t mark = static_cast<std::uint32_t>(s.OutRead.load()) << 16 | s.InWrite.load();
+    if (!Starved(port)) {
+        s.StarvedSince = -1;
+    } else if (s.StarvedSince < 0 || mark != s.StarvedMark) {
+        s.StarvedSince = LineHundredths();
+    } else if (LineElapsed(s.StarvedSince) >= UartDeafHundredths) {
+        s.GaveUp = UartDeaf;
+    }
+    s.StarvedMark = mark;
 }
 
 std::uint8_t UartCarrier(std::uint8_t port) {
@@ -426,8 +478,9 @@ void UartWrite(std::uint8_t port, std::uint8_t c) {
     UartPortState& s = State(port);
     Wait w{port};
     while (Status(s) & (OutFull | OutOverflow)) {
-        if (!WaitGoesOn(w, s.OutRead.load())) {
-            // Given up with the carrier present: the character is dropped.
+        if (s.GaveUp != UartServing || !RoomWaitGoesOn(w, s.OutRead.load())) {
+            // Given up (deaf, ejected, or the carrier gone): the character
+            // is dropped.
             if (UartCarrier(port)) {
                 DisableInterrupts();
                 SetStatus(s, Status(s) | OutOverflow);
@@ -450,7 +503,12 @@ void UartRelease() {
     for (std::uint8_t port = 1; port <= UartPortCount; ++port) {
         UartPortState& s = State(port);
         if (!s.Installed.load()) continue;
-        PortOut(static_cast<std::uint16_t>(Base(port) + kIer), s.FoundIer);
+        std::uint16_t base = Base(port);
+        PortOut(static_cast<std::uint16_t>(base + kIer), s.FoundIer);
+        // RTS flow may have lowered RTS: the BBS gets the line as the door
+        // found it, ready both ways.
+        std::uint16_t mcr = static_cast<std::uint16_t>(base + kMcr);
+        PortOut(mcr, PortIn(mcr) | kMcrDtrRts);
         lineUsed[UartPortTable[port - 1].Irq] = true;
         s.Installed.store(false);
     }

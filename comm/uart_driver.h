@@ -56,6 +56,16 @@ struct UartPortState {
     bool UseFifo = false;                     // set before install; then written at install only
     std::uint8_t FoundIer = 0;                // written at install; read at release
     std::uint8_t FoundMcr = 0;                // as FoundIer
+    std::uint8_t GaveUp = 0;                  // UartGiveUps; main line only
+    long StarvedSince = -1;                   // UartCheckHearing's; main line only
+    std::uint32_t StarvedMark = 0;            // as StarvedSince
+};
+// Why a port's waits have stopped for good: once set, writes that find the
+// queue full drop at once and UartWaitSent returns at once.
+enum UartGiveUps : std::uint8_t {
+    UartServing = 0,
+    UartDeaf = 1,     // no interrupt comes from the port's UART
+    UartEjected = 2,  // the sysop's F10 ended a wait for a held line
 };
 extern UartPortState UartPorts[UartPortCount];
 
@@ -63,8 +73,12 @@ extern UartPortState UartPorts[UartPortCount];
 // nullptr while the driver has not. Main line only.
 extern InterruptRoutine SavedVector[UartIrqLines];
 
-// How long a wait goes on without progress while the carrier is present.
+// How long a wait for input or for the end of sending goes on without
+// progress while the carrier is present.
 constexpr int UartWaitLimitHundredths = 3000;
+// How long the UART may wait for its interrupt routine before the port
+// counts as deaf. A character takes 33 ms at 300 bps.
+constexpr int UartDeafHundredths = 500;
 
 // Start-up: every port's table reset, nothing installed.
 void UartStartup();
@@ -74,15 +88,23 @@ bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize)
 void UartSetLine(std::uint8_t port, std::int32_t speed, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 void UartFlush(std::uint8_t port, char which);
 std::uint16_t UartBufferLevel(std::uint8_t port, char which);
+// Waits until the queue is sent and the UART's transmitter is empty.
 void UartWaitSent(std::uint8_t port);
+// A look at whether the port's UART waits for its interrupt routine (a
+// received character not taken, or an empty transmitter with characters
+// queued); one that has waited UartDeafHundredths with nothing moving is
+// deaf, and GaveUp becomes UartDeaf.
+void UartCheckHearing(std::uint8_t port);
 std::uint8_t UartCarrier(std::uint8_t port);
 // The interrupt routine of every installed port.
 void UartService();
 std::uint8_t UartTryRead(std::uint8_t port);
 std::uint8_t UartRead(std::uint8_t port);
 void UartTryWrite(std::uint8_t port, std::uint8_t c);
+// Waits for room as long as the carrier holds and the line takes characters;
+// drops the character when the port is deaf or the sysop pressed F10.
 void UartWrite(std::uint8_t port, std::uint8_t c);
 void UartSendString(std::uint8_t port, const String& text);
 // Gives every installed port back: vector, controller mask and IER as they
-// were found; DTR and RTS stay raised. Run by the door's one way out.
+// were found; DTR and RTS raised. Run by the door's one way out.
 void UartRelease();

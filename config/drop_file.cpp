@@ -21,6 +21,8 @@ int gDropCount = 0;
 const DropLineEntry* gCursor = nullptr;
 int gCursorLine = 0;
 bool gCutShort = false;
+std::int16_t gCommType = -1;
+std::int32_t gCommHandle = kDropNoHandle;
 
 constexpr const char* kYesWords[] = {"YES", "Y", "TRUE", "T", "ON", "GR"};
 constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
@@ -55,7 +57,40 @@ std::uint8_t ComTextPort(const String& s) {
     return KeepLowBits<std::uint8_t>(TextToInt(digit));
 }
 
+bool EndsWithSeparator(const String& dir) {
+    char last = dir.chars[dir.length - 1];
+    return last == '\\' || last == '/' || last == ':';
+}
+
+// Loads the drop file that 'dir' leads to. A folder given without its
+// closing separator (as BBSes write their node folders) still finds the
+// file in it, and so does the drop file's own path given as the folder.
+bool LoadFromDropPath(const String& dir, const String& name) {
+    if (dir.length == 0 || EndsWithSeparator(dir)) return DropLoad(TextJoin(dir, name));
+    const char* separator = TextFind(dir, '/') >= 0 ? "/" : "\\";
+    bool whole = DropLoad(TextJoin(TextJoin(dir, separator), name));
+    if (DropLineCount() > 0) return whole;
+    return DropLoad(dir);
+}
+
+// The comm type and handle lines. A caller's line there (serial or telnet)
+// is on COM1 unless a port was named: such a drop file names no port, as
+// its handle is the line itself.
+void ReadCommLine() {
+    if (FieldLine("CommType") <= 0) return;
+    String type = DropLine(FieldLine("CommType"));
+    std::int32_t t = TextToInt(type);
+    gCommType = t >= 0 && t <= 2 ? static_cast<std::int16_t>(t) : -1;
+    String handle = DropLine(FieldLine("CommHandle"));
+    std::int32_t h = TextToInt(handle);
+    if (h >= 0 || TextEquals(handle, "-1")) gCommHandle = h;
+    if (gCommType > 0 && DoorState.ComPort == 0) DoorState.ComPort = 1;
+}
+
 }  // namespace
+
+std::int16_t DropCommType() { return gCommType; }
+std::int32_t DropCommHandle() { return gCommHandle; }
 
 void DropReset() {
     gDropHead = nullptr;
@@ -64,6 +99,8 @@ void DropReset() {
     gCursor = nullptr;
     gCursorLine = 0;
     gCutShort = false;
+    gCommType = -1;
+    gCommHandle = kDropNoHandle;
 }
 
 bool DropLoad(const String& path) {
@@ -142,9 +179,9 @@ void DropFree() {
 void LoadDropFile() {
     if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
     DefLoad(MakeText("DROP.INI"));
-    String path = TextJoin(DoorState.DropFile, DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS"));
     // Without a word the caller would silently become a local logon.
-    if (!DropLoad(path)) ConsoleWriteLine(kDropCutShortNotice);
+    if (!LoadFromDropPath(MakeText(DoorState.DropFile.chars, DoorState.DropFile.length), DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS")))
+        ConsoleWriteLine(kDropCutShortNotice);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
     // The numbers themselves are compared: 65537 and 1 name the same line but
@@ -175,6 +212,7 @@ void LoadDropFile() {
         std::uint16_t node = KeepLowBits<std::uint16_t>(DropLineInt(FieldLine("Node")));
         if (node != 0) DoorState.Node = node;
     }
+    ReadCommLine();
     if (DoorState.BaudRate == 0 || DoorState.ComPort == 0) DoorState.LocalMode = true;
     // A mode forced on the command line holds for the sysop's own screen only.
     if (DoorState.LocalMode && CommandLine.ForcedGraphics != 0)

@@ -43,3 +43,12 @@ int DropLineCount();
 void DropFree();
 // Reads the definitions and the drop file and fills the caller's details.
 void LoadDropFile();
+
+// What the drop file says of the caller's line, where its definitions name
+// the lines (CommType and CommHandle, as DOOR32.SYS has them): the comm type,
+// 0 local, 1 serial, 2 telnet, or -1 when not given; the handle, an inherited
+// descriptor, -1 for the caller on standard input and output, or
+// kDropNoHandle when not given.
+constexpr std::int32_t kDropNoHandle = -2;
+std::int16_t DropCommType();
+std::int32_t DropCommHandle();

@@ -3,7 +3,7 @@
 #include "base/colors.h"
 #include "base/helpers.h"
 #include "door/door_state.h"
-#include "door/output.h"
+#include "door/output_path.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 

@@ -62,6 +62,7 @@ std::int32_t MinutesRemaining() {
     return result;
 }
 
+// Row 25 as the sysop-key help.
 void ShowSysopKeyHelp() {
     ConsoleGoto(1, kStatusRow);
     ConsoleClearEol();

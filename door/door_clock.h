@@ -17,4 +17,3 @@ Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second,
 std::int32_t MinutesRemaining();
 // Redraws row 25 and ends the door when the time is used up.
 void UpdateStatusLine();
-void ShowSysopKeyHelp();

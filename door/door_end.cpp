@@ -4,11 +4,22 @@
 #include "comm/uart_driver.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "base/colors.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/program.h"
 
 void CarrierLost() {
+    // F10 while the line held the door's output: the sysop's eject, whose
+    // words the held line would not carry, so they are shown locally only.
+    if (CommTakeEject()) {
+        ConsoleWriteLine("");
+        ConsoleWriteLine("");
+        ConsoleSetFore(kWhite);
+        ConsoleSetBack(kBlack);
+        ConsoleWriteLine(kEjectWords);
+        DoorEnd();
+    }
     // Straight to the console: nobody is there to read it, and a write through
     // the output path would test the carrier again.
     ConsoleWriteLine("");

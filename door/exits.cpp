@@ -50,7 +50,7 @@ void SysopEject() {
     PrintLn("");
     PrintLn("");
     SetColors(kWhite, kBlack);
-    PrintLn("The SYSOP has terminated this Door!");
+    PrintLn(kEjectWords);
     Pause(kEjectPauseMs);
     DoorEnd();
 }

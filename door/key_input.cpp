@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "comm/comm.h"
+#include "comm/line_wait.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/exits.h"
@@ -65,7 +66,7 @@ bool KeyWaiting() {
         }
     }
     // A local key wins; the caller's stays in the receive buffer.
-    if (ConsoleKeyWaiting()) {
+    if (LineKeyWaiting()) {
         result = true;
         DoorState.RemoteKey = false;
     } else if (DoorState.LocalMode && ConsoleKeysEnded()) {
@@ -92,9 +93,9 @@ std::uint8_t GetKey() {
             key = CommReadChar();
             continue;
         }
-        key = ConsoleReadKey();
+        key = LineReadKey();
         if (key == 0) {
-            std::uint8_t scan = ConsoleKeyWaiting() ? ConsoleReadKey() : 0;
+            std::uint8_t scan = LineKeyWaiting() ? LineReadKey() : 0;
             SysopKey(scan);
             UpdateStatusLine();
         }

@@ -1,8 +1,9 @@
 #include "door/output.h"
 
 #include "comm/comm.h"
-#include "door/door_state.h"
 #include "door/door_end.h"
+#include "door/door_state.h"
+#include "door/output_path.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
@@ -18,3 +19,5 @@ void OutputString(const String& text) {
     if (!DoorState.LocalMode) CommSend(text);
     GiveUpTimeSlice();
 }
+
+void Print(const String& text) { OutputString(text); }

@@ -13,8 +13,12 @@
 #include "door/exits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/line_handover.h"
 #include "platform/multitasker.h"
 #include "terminal/local_ansi.h"
+
+// Prepares the door run; returns only when the door may run.
+void DoorStartup();
 
 void DoorStartSequence() {
     // The console came up with the platform, its window the whole screen.
@@ -51,6 +55,7 @@ void DoorStartup() {
     ParseCommandLine();
     ReadControlSettings(MakeText(DoorState.ControlFile.chars, DoorState.ControlFile.length));
     LoadDropFile();
+    PlatformTakeLine(DoorState.Node, DoorState.LocalMode ? 0 : DoorState.ComPort, DropCommType(), DropCommHandle());
     if (DoorState.Fossil) DoorState.UseFossil = true;
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();
 

@@ -4,5 +4,3 @@
 // Every module's start-up, then the door set-up, in the fixed order; the
 // platform has been started before.
 void DoorStartSequence();
-// Prepares the door run; returns only when the door may run.
-void DoorStartup();

@@ -7,10 +7,11 @@
 ; appears twice, the line further down wins. A setting left out keeps the
 ; value from the command line, or the default named below.
 
-; The drop file's directory with its closing separator, C:\BBS\NODE1\ or
-; /bbs/node1/ (a backslash works as a slash); the file's name comes from
-; DROP.INI. Left out here, so the door looks in the current directory, finds
-; no drop file and logs the sysop on locally.
+; The drop file's directory, C:\BBS\NODE1\ or /bbs/node1/ (a backslash works
+; as a slash; the closing separator may be left out), or the drop file
+; itself; the file's name comes from DROP.INI. Left out here, so the door
+; reads the drop file in the current directory: the sample DOOR.SYS here,
+; a caller on COM1. Where none is found, the sysop logs on locally.
 ;DropFile C:\BBS\NODE1\
 
 ; The section of DROP.INI that describes the drop file: DOORSYS, DORINFO,

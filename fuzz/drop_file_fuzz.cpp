@@ -29,7 +29,7 @@ constexpr char kDefinitions[] =
 constexpr const char* kTypes[] = {"DOORSYS", "DORINFO", "DOOR32", "SFDOORS"};
 
 // The loader reads DROP.INI from the current directory, so the run moves into
-// the scratch directory: give libFuzzer absolute paths.
+// the scratch directory (paths on the command line were made absolute first).
 bool Prepared() {
     ConsoleModelReset();  // the door's console is up before the drop file is read
     fuzz::WriteScratch("DROP.INI", reinterpret_cast<const std::uint8_t*>(kDefinitions), sizeof kDefinitions - 1);
@@ -37,6 +37,8 @@ bool Prepared() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzz::AbsolutePathArguments(argc, argv); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = Prepared();

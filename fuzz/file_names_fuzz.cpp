@@ -68,6 +68,8 @@ bool Prepared() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzz::AbsolutePathArguments(argc, argv); }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = Prepared();
     if (!ready) std::abort();

@@ -5,15 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host/console_host.h"
 #include "platform/host/key_decoder.h"
 #include "platform/keys.h"
 
 namespace {
 
-// The key queue holds 1024 bytes and each input byte makes at most one key
-// byte, so no run overflows it and drops keys in one split but not another.
 constexpr std::size_t kStreamMax = 1000;
 constexpr std::int64_t kNowMs = 1000;
 
@@ -42,20 +38,22 @@ void LearnOnce() {
 // then lets a pending sequence expire and takes every key.
 template <typename Next>
 std::vector<std::uint8_t> Decode(bool utf8, const std::uint8_t* bytes, std::size_t size, Next next) {
-    ConsoleModelReset();
     KeyDecoderReset();
     KeyDecoderSetUtf8(utf8);
+    std::vector<std::uint8_t> keys;
+    std::uint8_t out[kStreamMax * kKeysPerByteMax];
     std::size_t at = 0;
     while (at < size) {
         std::size_t n = next(size - at);
-        KeyDecoderFeed(reinterpret_cast<const char*>(bytes + at), static_cast<int>(n), kNowMs);
+        int count = KeyDecoderFeed(reinterpret_cast<const char*>(bytes + at), static_cast<int>(n), kNowMs, out);
+        if (count < 0 || count > static_cast<int>(n) * kKeysPerByteMax) std::abort();
+        keys.insert(keys.end(), out, out + count);
         at += n;
         // An expiry check before the delay has run out changes nothing.
-        KeyDecoderExpire(kNowMs);
+        if (KeyDecoderExpire(kNowMs) >= 0) std::abort();
     }
-    KeyDecoderExpire(kNowMs + kEscapeDelayMs);
-    std::vector<std::uint8_t> keys;
-    while (ConsoleKeyWaiting()) keys.push_back(ConsoleReadKey());
+    int last = KeyDecoderExpire(kNowMs + kEscapeDelayMs);
+    if (last >= 0) keys.push_back(static_cast<std::uint8_t>(last));
     return keys;
 }
 

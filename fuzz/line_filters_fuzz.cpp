@@ -1,6 +1,14 @@
 // The caller's bytes through the telnet and UTF-8 filters: never more data
-// out than bytes in, and door output without CR comes back unchanged after
+// out than bytes in, each call's data within the room it gave, negotiation
+// answers only whole, and door output without CR comes back unchanged after
 // its telnet encoding is decoded again.
+//
+// The telnet library is not instrumented, so the fuzzer cannot find on its
+// own what only the library reacts to: the first byte can also ask for the
+// rest to be wrapped in a compressed stream behind a COMPRESS2 start, or for
+// a subnegotiation as long as the library's buffer steps.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,21 +19,71 @@
 
 namespace {
 
-// Feeds 'bytes' to a fresh decoder in pieces no longer than 'piece'.
+constexpr std::uint8_t kIac = 0xFF, kSb = 0xFA, kSe = 0xF0, kCompress2 = 86;
+constexpr std::uint8_t kWill = 0xFB, kDont = 0xFE;
+// Around the sizes the library's subnegotiation buffer grows through, and its limit.
+constexpr int kSubLengths[] = {511, 512, 513, 2047, 2048, 2049, 8191, 8192, 8193, 16383, 16384, 16385};
+
+// A long subnegotiation of the option 'rest' starts with, its payload 'rest'
+// over and over; the rest follows it.
+std::vector<std::uint8_t> WithSubnegotiation(const std::vector<std::uint8_t>& rest) {
+    std::vector<std::uint8_t> wire = {kIac, kSb, rest.empty() ? std::uint8_t{24} : rest[0]};
+    int length = kSubLengths[rest.size() % std::size(kSubLengths)];
+    for (int i = 0; i < length; ++i) wire.push_back(rest.empty() ? 'x' : rest[static_cast<std::size_t>(i) % rest.size()]);
+    wire.insert(wire.end(), {kIac, kSe});
+    wire.insert(wire.end(), rest.begin(), rest.end());
+    return wire;
+}
+
+// The first half as it is, then a COMPRESS2 start and the second half compressed.
+std::vector<std::uint8_t> WithCompression(const std::vector<std::uint8_t>& rest) {
+    std::size_t half = rest.size() / 2;
+    std::vector<std::uint8_t> wire(rest.begin(), rest.begin() + static_cast<long>(half));
+    wire.insert(wire.end(), {kIac, kSb, kCompress2, kIac, kSe});
+    uLongf size = compressBound(static_cast<uLong>(rest.size() - half));
+    std::vector<std::uint8_t> packed(size);
+    if (compress(packed.data(), &size, rest.data() + half, static_cast<uLong>(rest.size() - half)) != Z_OK) std::abort();
+    wire.insert(wire.end(), packed.begin(), packed.begin() + static_cast<long>(size));
+    return wire;
+}
+
+// Every answer in the queue is a whole IAC WILL/WONT/DO/DONT option, or
+// the whole question for the terminal's type (IAC SB TTYPE SEND IAC SE).
+void CheckReplies(const ByteQueue& reply) {
+    static const std::uint8_t kAskType[] = {kIac, kSb, 24, 1, kIac, kSe};
+    auto at = [&](int i) { return reply.bytes[(reply.read.load() + static_cast<std::uint32_t>(i)) % kByteQueueCapacity]; };
+    for (int i = 0; i < QueueCount(reply);) {
+        if (i + 3 > QueueCount(reply) || at(i) != kIac) std::abort();
+        if (at(i + 1) == kSb) {
+            if (i + 6 > QueueCount(reply)) std::abort();
+            for (int k = 0; k < 6; ++k)
+                if (at(i + k) != kAskType[k]) std::abort();
+            i += 6;
+            continue;
+        }
+        if (at(i + 1) < kWill || at(i + 1) > kDont) std::abort();
+        i += 3;
+    }
+}
+
+// Feeds 'bytes' to a fresh decoder in pieces no longer than 'piece', each
+// with a data buffer of just the piece's size.
 std::vector<std::uint8_t> Decode(const std::uint8_t* bytes, std::size_t size, std::size_t piece) {
     static ByteQueue reply;
     static TelnetFilter f;
     std::vector<std::uint8_t> out;
+    QueueClear(reply);
     if (!TelnetFilterStart(f, reply)) std::abort();
-    std::vector<std::uint8_t> data(piece);
     for (std::size_t at = 0; at < size; at += piece) {
         int n = static_cast<int>(size - at < piece ? size - at : piece);
-        QueueClear(reply);
-        int got = TelnetFilterInput(f, bytes + at, n, data.data(), reply);
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+        int got = TelnetFilterInput(f, bytes + at, n, data.data(), n, reply);
         if (got < 0 || got > n) std::abort();
         out.insert(out.end(), data.begin(), data.begin() + got);
+        CheckReplies(reply);
     }
     TelnetFilterStop(f);
+    if (out.size() > size) std::abort();
     return out;
 }
 
@@ -34,7 +92,11 @@ std::vector<std::uint8_t> Decode(const std::uint8_t* bytes, std::size_t size, st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::size_t piece = 1 + data[0] % 64;
-    Decode(data + 1, size - 1, piece);
+    int shape = data[0] / 64;  // 1: a compressed tail, 2: a long subnegotiation, 3: both
+    std::vector<std::uint8_t> wire(data + 1, data + size);
+    if (shape & 2) wire = WithSubnegotiation(wire);
+    if (shape & 1) wire = WithCompression(wire);
+    Decode(wire.data(), wire.size(), piece);
 
     Utf8Decoder utf8;
     for (std::size_t i = 1; i < size; ++i) {
@@ -52,18 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QueueClear(encoded);
     QueueClear(reply);
     if (!TelnetFilterStart(f, reply)) std::abort();
-    TelnetFilterOutput(f, output.data(), static_cast<int>(output.size()), encoded);
+    if (!TelnetFilterOutput(f, output.data(), static_cast<int>(output.size()), encoded)) std::abort();
     TelnetFilterStop(f);
-    std::vector<std::uint8_t> wire(encoded.bytes, encoded.bytes + QueueCount(encoded));
-    if (Decode(wire.data(), wire.size(), piece) != output) std::abort();
+    std::vector<std::uint8_t> back(encoded.bytes, encoded.bytes + QueueCount(encoded));
+    if (Decode(back.data(), back.size(), piece) != output) std::abort();
 
     std::uint8_t glyph[kCharsetMaxEncoded];
     for (int ch = 0; ch < 256; ch += 1 + data[0]) {
         int n = CharsetEncode(static_cast<std::uint8_t>(ch), glyph);
         if (n < 1 || n > kCharsetMaxEncoded) std::abort();
-        Utf8Decoder back;
+        Utf8Decoder decoder;
         int got = -1;
-        for (int i = 0; i < n; ++i) got = CharsetDecode(back, glyph[i]);
+        for (int i = 0; i < n; ++i) got = CharsetDecode(decoder, glyph[i]);
         if (ch >= 32 && got != ch) std::abort();
     }
     return 0;

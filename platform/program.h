@@ -12,5 +12,9 @@ int ProgramArgCount();
 // Argument 1 to ProgramArgCount(); empty text otherwise.
 String ProgramArg(int index);
 
+// One line for whoever started the door (stderr where there is one), kept
+// out of the sysop's screen while the door draws it.
+void ProgramReport(const String& line);
+
 // Gives the serial port back, puts the terminal back and ends with exit code 0.
 [[noreturn]] void ProgramExit();

@@ -3,7 +3,7 @@
 # the packages to install when it cannot.
 set -eu
 
-packages=(g++ g++-multilib binutils cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev libtelnet-dev tmux telnet socat libvterm-dev dosbox)
+packages=(g++ g++-multilib binutils cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev libtelnet-dev zlib1g-dev tmux telnet socat libvterm-dev dosbox)
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-dev); fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

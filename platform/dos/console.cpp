@@ -1,7 +1,8 @@
 // The sysop's screen in text video memory, the cursor through the BIOS, keys
-// through interrupt 16h, the speaker through the timer's channel 2. The
-// window, wrapping and scrolling rules are those of the host's console.
+// through interrupt 16h, the speaker through the timer's channel 2: the cell
+// verbs beneath the shared console rules, and the keys and the tone.
 #include "platform/console.h"
+#include "platform/console_cells.h"
 
 #include "platform/dos.h"
 #include "platform/dos/dos_call.h"
@@ -23,61 +24,46 @@ constexpr std::uint16_t kTimerChannel2 = 0x42;
 constexpr std::uint16_t kSpeakerGate = 0x61;
 constexpr std::uint32_t kTimerHertz = 1193182;
 
-struct ConsoleState {
-    int left, top, right, bottom;  // window, absolute and 1-based
-    int column, row;               // cursor, absolute and 1-based
-    std::uint8_t fore, back;
-    bool blink;
-    std::uint8_t pendingScan;      // scan code still to be read, 0 when none
-    std::uint16_t video;           // segment of the text screen
-};
-
-ConsoleState gScreen;
-
-std::uint8_t Attr() {
-    return static_cast<std::uint8_t>((gScreen.fore & 15) | ((gScreen.back & 7) << 4) | (gScreen.blink ? 0x80 : 0));
-}
+ConsoleFrame gScreen;
+std::uint16_t gVideo;           // segment of the text screen
+std::uint8_t gPendingScan;      // scan code still to be read, 0 when none
 
 std::uint16_t CellOffset(int column, int row) {
     return static_cast<std::uint16_t>(((row - 1) * kScreenColumns + (column - 1)) * 2);
 }
 
-std::uint16_t Blank() { return static_cast<std::uint16_t>(' ' | (Attr() << 8)); }
-
-void BlankRow(int row, int left, int right) {
-    if (right < left) return;
-    FarFillWords(gScreen.video, CellOffset(left, row), Blank(), static_cast<std::uint16_t>(right - left + 1));
-}
-
-void ShowCursor() {
-    DosInterrupt(kBiosVideo, 0x0200, 0, 0,
-                 static_cast<std::uint16_t>(((gScreen.row - 1) << 8) | (gScreen.column - 1)));
-}
-
-void LineFeed() {
-    if (gScreen.row < gScreen.bottom) {
-        ++gScreen.row;
-        return;
-    }
-    auto width = static_cast<std::uint16_t>(gScreen.right - gScreen.left + 1);
-    for (int r = gScreen.top; r < gScreen.bottom; ++r)
-        FarCopyWords(gScreen.video, CellOffset(gScreen.left, r), CellOffset(gScreen.left, r + 1), width);
-    BlankRow(gScreen.bottom, gScreen.left, gScreen.right);
-}
-
-void PutGlyph(std::uint8_t ch) {
-    FarWriteWord(gScreen.video, CellOffset(gScreen.column, gScreen.row), static_cast<std::uint16_t>(ch | (Attr() << 8)));
-    if (++gScreen.column > gScreen.right) {
-        gScreen.column = gScreen.left;
-        LineFeed();
-    }
-}
+std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) { return static_cast<std::uint16_t>(ch | (attr << 8)); }
 
 }  // namespace
 
+ConsoleFrame& gConsoleFrame = gScreen;
+
+void ConsoleCellPut(int column, int row, std::uint8_t ch, std::uint8_t attr) {
+    FarWriteWord(gVideo, CellOffset(column, row), Cell(ch, attr));
+}
+
+void ConsoleCellFill(int row, int left, int right, std::uint8_t ch, std::uint8_t attr) {
+    if (right < left) return;
+    FarFillWords(gVideo, CellOffset(left, row), Cell(ch, attr), static_cast<std::uint16_t>(right - left + 1));
+}
+
+void ConsoleCellCopyRow(int to, int from, int left, int right) {
+    if (right < left) return;
+    FarCopyWords(gVideo, CellOffset(left, to), CellOffset(left, from), static_cast<std::uint16_t>(right - left + 1));
+}
+
+void ConsoleCellCursor(int column, int row) {
+    DosInterrupt(kBiosVideo, 0x0200, 0, 0, static_cast<std::uint16_t>(((row - 1) << 8) | (column - 1)));
+}
+
+// The BIOS sounds it and moves nothing.
+void ConsoleCellBell() { DosInterrupt(kBiosVideo, 0x0E00 | kBell); }
+
 void DosConsoleStart() {
-    gScreen = ConsoleState{1, 1, kScreenColumns, kScreenRows, 1, 1, 7, 0, false, 0, kColourVideo};
-    if (LowByte(DosInterrupt(kBiosVideo, 0x0F00).ax) == kMonochromeMode) gScreen.video = kMonochromeVideo;
+    gScreen = kConsoleFrameStart;
+    gPendingScan = 0;
+    gVideo = kColourVideo;
+    if (LowByte(DosInterrupt(kBiosVideo, 0x0F00).ax) == kMonochromeMode) gVideo = kMonochromeVideo;
     // The door starts where DOS left the cursor, on the screen DOS left.
     DosRegs where = DosInterrupt(kBiosVideo, 0x0300);
     int row = HighByte(where.dx) + 1, column = LowByte(where.dx) + 1;
@@ -87,73 +73,8 @@ void DosConsoleStart() {
     }
 }
 
-void ConsoleSetWindow(int left, int top, int right, int bottom) {
-    if (left > right || top > bottom || left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows) return;
-    gScreen.left = left;
-    gScreen.top = top;
-    gScreen.right = right;
-    gScreen.bottom = bottom;
-    gScreen.column = left;
-    gScreen.row = top;
-    ShowCursor();
-}
-
-void ConsoleGoto(int column, int row) {
-    if (column < 1 || row < 1) return;
-    int c = gScreen.left + column - 1;
-    int r = gScreen.top + row - 1;
-    if (c > gScreen.right || r > gScreen.bottom) return;
-    gScreen.column = c;
-    gScreen.row = r;
-    ShowCursor();
-}
-
-int ConsoleColumn() { return gScreen.column - gScreen.left + 1; }
-
-int ConsoleRow() { return gScreen.row - gScreen.top + 1; }
-
-void ConsoleClear() {
-    for (int r = gScreen.top; r <= gScreen.bottom; ++r) BlankRow(r, gScreen.left, gScreen.right);
-    gScreen.column = gScreen.left;
-    gScreen.row = gScreen.top;
-    ShowCursor();
-}
-
-void ConsoleClearEol() { BlankRow(gScreen.row, gScreen.column, gScreen.right); }
-
-void ConsoleSetFore(int color) {
-    gScreen.fore = static_cast<std::uint8_t>(color & 15);
-    gScreen.blink = (color & 0xF0) != 0;
-}
-
-void ConsoleSetBack(int color) { gScreen.back = static_cast<std::uint8_t>(color & 7); }
-
-void ConsoleWriteChars(const char* chars, int count) {
-    for (int i = 0; i < count; ++i) {
-        auto ch = static_cast<std::uint8_t>(chars[i]);
-        switch (ch) {
-            case kBell:
-                DosInterrupt(kBiosVideo, 0x0E00 | kBell);  // the BIOS sounds it and moves nothing
-                break;
-            case 8:  // BS: left, erasing nothing
-                if (gScreen.column > gScreen.left) --gScreen.column;
-                break;
-            case 10:  // LF
-                LineFeed();
-                break;
-            case 13:  // CR
-                gScreen.column = gScreen.left;
-                break;
-            default:
-                PutGlyph(ch);
-                break;
-        }
-    }
-    if (count > 0) ShowCursor();
-}
-
 bool ConsoleKeyWaiting() {
-    if (gScreen.pendingScan != 0) return true;
+    if (gPendingScan != 0) return true;
     return (DosInterrupt(kBiosKeys, 0x0100).flags & kZeroFlag) == 0;
 }
 
@@ -161,50 +82,19 @@ bool ConsoleKeyWaiting() {
 bool ConsoleKeysEnded() { return false; }
 
 std::uint8_t ConsoleReadKey() {
-    if (gScreen.pendingScan != 0) {
-        std::uint8_t scan = gScreen.pendingScan;
-        gScreen.pendingScan = 0;
+    if (gPendingScan != 0) {
+        std::uint8_t scan = gPendingScan;
+        gPendingScan = 0;
         return scan;
     }
     DosRegs key = DosInterrupt(kBiosKeys, 0x0000);
     std::uint8_t ch = LowByte(key.ax), scan = HighByte(key.ax);
     // E0h with a scan code is a grey key of an enhanced keyboard.
     if ((ch == 0 || ch == 0xE0) && scan != 0) {
-        gScreen.pendingScan = scan;
+        gPendingScan = scan;
         return 0;
     }
     return ch;
-}
-
-String ConsoleReadLine() {
-    String line;
-    for (;;) {
-        std::uint8_t key = ConsoleReadKey();
-        if (key == 0) {
-            ConsoleReadKey();  // the scan code of a key without a character
-            continue;
-        }
-        if (key == 13) {
-            ConsoleWrite("\r\n");
-            return line;
-        }
-        if (key == 8) {
-            if (line.length > 0) {
-                --line.length;
-                ConsoleWrite("\b \b");
-            }
-        } else if (key == 27) {
-            while (line.length > 0) {
-                --line.length;
-                ConsoleWrite("\b \b");
-            }
-        } else if (key >= 32 && key != 127) {
-            if (line.length < kReadLineMax) {
-                TextAppendChar(line, static_cast<char>(key));
-                ConsoleWriteChars(reinterpret_cast<const char*>(&key), 1);
-            }
-        }
-    }
 }
 
 void ToneOn(int hertz) {

@@ -57,6 +57,9 @@ std::uint8_t PortIn(std::uint16_t address) {
 
 void PortOut(std::uint16_t address, std::uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(address)); }
 
+// A real PC's wiring cannot be read: a wrong line shows as a deaf port.
+void PortLineCheck(std::uint8_t, std::uint8_t, bool) {}
+
 void DisableInterrupts() { asm volatile("cli" ::: "memory"); }
 
 void EnableInterrupts() { asm volatile("sti" ::: "memory"); }

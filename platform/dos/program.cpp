@@ -73,4 +73,8 @@ String ProgramArg(int index) {
     return MakeText(gArgv[index]);
 }
 
+// Standard error is the screen itself under DOS, where the door already
+// showed the line.
+void ProgramReport(const String&) {}
+
 void ProgramExit() { Terminate(0); }

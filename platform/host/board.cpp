@@ -8,23 +8,12 @@
 #include "platform/pc/uart8250.h"
 
 PcBoard BoardFromSettings() {
-    static const char* const kOnOff[] = {"0", "1", nullptr};
-    static const char* const kCharsets[] = {"cp437", "utf8", nullptr};
     static const char* const kFossil[] = {"resident", "absent", nullptr};
     static const char* const kHosts[] = {"dos", "os2", "windows", "desqview", nullptr};
     PcBoard board;
     for (int port = 1; port <= kEndpointPorts; ++port) {
         PortWiring& w = board.ports[port - 1];
         char name[32];
-        std::snprintf(name, sizeof name, "COM%d", port);
-        w.endpoint = SettingText(name);
-        bool listen = w.endpoint != nullptr && std::strncmp(w.endpoint, "listen:", 7) == 0;
-        std::snprintf(name, sizeof name, "COM%d_TELNET", port);
-        w.options.telnet = std::strcmp(SettingChoice(name, kOnOff, listen ? "1" : "0"), "1") == 0;
-        std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
-        w.options.utf8 = std::strcmp(SettingChoice(name, kCharsets, "cp437"), "utf8") == 0;
-        std::snprintf(name, sizeof name, "COM%d_PACE", port);
-        w.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
         std::snprintf(name, sizeof name, "COM%d_IRQ", port);
         w.irq = static_cast<int>(SettingNumber(name, 0, kIrqLines - 1, kUartChipIrq[port - 1]));
     }

@@ -63,3 +63,8 @@ ClockTime ClockNow() {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - gRateStart).count();
     return FromHundredths(gRateStartOfDay + static_cast<long>(elapsed * gRate * 100.0));
 }
+
+std::int64_t ClockSteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,6 +1,8 @@
 // Test and start-up control of the clock.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/clock.h"
 
 // Makes the clock run 'rate' times faster than real time from now on.
@@ -15,3 +17,6 @@ void ClockStep(long hundredths);
 void ClockRelease();
 // The DOORKIT_CLOCK_RATE setting is read and applied.
 void ClockStart();
+// A monotonic clock in milliseconds, for the key decoder's delays and the
+// idle wait; real time, whatever the door clock's rate.
+std::int64_t ClockSteadyMs();

@@ -1,10 +1,15 @@
 // Chooses the console's backend.
 #include "platform/host/console_host.h"
-#include "platform/host/endpoint.h"
-#include "platform/host/settings.h"
-#include "platform/host/sysop_terminal.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/host/endpoint.h"
+#include "platform/host/idle.h"
+#include "platform/host/settings.h"
+#include "platform/host/terminal_draw.h"
+#include "platform/host/terminal_input.h"
+#include "platform/host/terminal_restore.h"
 
 namespace {
 
@@ -19,19 +24,30 @@ void ConsoleHostStart() {
     // A caller on stdin and stdout owns them: the sysop's screen is not drawn
     // there and no local keys are read from them.
     bool callerOnStdio = EndpointsUseStdio();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen();
-    if (callerOnStdio) TerminalReadInputFrom(-1);
-    else if (!gTerminal) TerminalStartHeadless();
+    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
+    if (gTerminal) {
+        static bool atExit = false;
+        if (!atExit) {
+            std::atexit(TerminalClose);
+            atExit = true;
+        }
+        TerminalReadKeysFromScreen();
+    } else if (callerOnStdio) {
+        TerminalReadInputFrom(-1);
+    } else {
+        TerminalStartHeadless();
+    }
     ConsoleHostFlush();
 }
 
-bool ConsoleHostIsTerminal() { return gTerminal; }
-
-void ConsoleHostFlush() {
-    if (!gConsole.dirty) return;
-    if (gTerminal) TerminalDraw(gConsole);
-    gConsole.dirty = false;
+void ConsoleHostLeaveStdio() {
+    TerminalGiveUp();
+    TerminalClose();
+    TerminalReadInputFrom(-1);
+    gTerminal = false;
 }
+
+bool ConsoleHostIsTerminal() { return gTerminal; }
 
 void ConsoleHostRestore() {
     TerminalClose();
@@ -39,3 +55,8 @@ void ConsoleHostRestore() {
 }
 
 void ConsoleHostPollInput() { TerminalTakeInput(); }
+
+void ConsoleHostRelease() {
+    ConsoleHostFlush();
+    if (HostIdleRelease()) TerminalTakeInput();
+}

@@ -1,11 +1,11 @@
 // The endpoint of each COM port, chosen by DOORKIT_COMn.
 #include "platform/host/endpoint.h"
+#include "platform/host/kit_log.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/board.h"
 #include "platform/host/settings.h"
 
 namespace {
@@ -45,9 +45,9 @@ bool OpenByValue(Endpoint& e, const char* value) {
     } else if (value[0] == '/') {
         return EndpointOpenDevice(e, value);
     }
-    std::fprintf(stderr, "doorkit: DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
-                 "connect:HOST:PORT, fd:N or a device path); the port has no carrier\n", e.port,
-                 SettingShown(value).c_str());
+    KitWarn("DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
+            "connect:HOST:PORT, fd:N or a device path); the port has no carrier", e.port,
+            SettingShown(value).c_str());
     return false;
 }
 
@@ -55,22 +55,57 @@ bool OpenByValue(Endpoint& e, const char* value) {
 
 Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &gEndpoints[port - 1] : nullptr; }
 
-void EndpointsStart(const PcBoard& board) {
-    for (int port = 1; port <= kEndpointPorts; ++port) {
-        Endpoint& e = gEndpoints[port - 1];
-        const PortWiring& w = board.ports[port - 1];
+namespace {
+
+// Reads a port's options, with telnet by default on 'telnetByDefault', and
+// opens 'value' (nullptr: none) as its endpoint.
+void OpenPort(int port, const char* value, bool telnetByDefault) {
+    static const char* const kOnOff[] = {"0", "1", nullptr};
+    static const char* const kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
+    static const char* const kDelChoices[] = {"bs", "keep", nullptr};
+    Endpoint& e = gEndpoints[port - 1];
+    e = Endpoint();
+    e.port = port;
+    char name[32];
+    std::snprintf(name, sizeof name, "COM%d_TELNET", port);
+    e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, telnetByDefault ? "1" : "0"), "1") == 0;
+    std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
+    const char* charset = SettingChoice(name, kCharsets, e.options.telnet ? "auto" : "cp437");
+    e.options.utf8 = std::strcmp(charset, "utf8") == 0;
+    e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
+    e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
+    std::snprintf(name, sizeof name, "COM%d_DEL", port);
+    bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
+    e.options.delAsBs = std::strcmp(SettingChoice(name, kDelChoices, e.options.telnet || stdio ? "bs" : "keep"), "bs") == 0;
+    std::snprintf(name, sizeof name, "COM%d_PACE", port);
+    e.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
+    if (value != nullptr && !OpenByValue(e, value)) {
+        EndpointOptions options = e.options;
         e = Endpoint();
         e.port = port;
-        e.options = w.options;
-        if (w.endpoint != nullptr && !OpenByValue(e, w.endpoint)) {
-            e = Endpoint();
-            e.port = port;
-            e.options = w.options;
-        }
+        e.options = options;
     }
 }
 
-void EndpointsStart() { EndpointsStart(BoardFromSettings()); }
+}  // namespace
+
+void EndpointsStart() {
+    EndpointsNoteDoorPort(-1);
+    for (int port = 1; port <= kEndpointPorts; ++port) {
+        char name[32];
+        std::snprintf(name, sizeof name, "COM%d", port);
+        const char* value = SettingText(name);
+        OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr);
+    }
+}
+
+bool EndpointsOpenHandedOver(int port, const char* value, bool telnet) {
+    if (port < 1 || port > kEndpointPorts) return false;
+    Endpoint& e = gEndpoints[port - 1];
+    if (e.ops != nullptr && e.ops->close != nullptr) e.ops->close(e);
+    OpenPort(port, value, telnet);
+    return gEndpoints[port - 1].ops != nullptr;
+}
 
 void EndpointsRestore() {
     for (Endpoint& e : gEndpoints)

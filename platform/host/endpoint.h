@@ -59,10 +59,13 @@ struct EndpointOps {
     int (*sendRoom)(Endpoint& e);
 };
 
-// Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE.
+// Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE, _DEL.
 struct EndpointOptions {
     bool telnet = false;   // speak telnet (the default for listen)
     bool utf8 = false;     // the caller's terminal speaks UTF-8
+    bool utf8In = false;   // only the caller's typing is UTF-8 (the BBS converts the output)
+    bool charsetAuto = false;  // utf8 or cp437 as the caller's terminal type says
+    bool delAsBs = false;  // DEL from the caller is Backspace, as modern terminals send it
     bool paceOutput = false;
 };
 
@@ -76,20 +79,30 @@ struct Endpoint {
 // The endpoint of COM1 to COM4 (port 1 to 4); nullptr for any other port.
 Endpoint* EndpointOf(int port);
 
-// Opens each COM port's endpoint as the board has it (BoardFromSettings:
-// DOORKIT_COMn and its options). An endpoint that cannot be opened says so
-// in one line on stderr and the port has no carrier. Runs at platform
-// start, before the screen opens.
-struct PcBoard;
-void EndpointsStart(const PcBoard& board);
+// Reads DOORKIT_COMn and its options for n = 1..4 and opens each endpoint.
+// An endpoint that cannot be opened says so in one line on stderr and the
+// port has no carrier. Runs at platform start, before the screen opens.
 void EndpointsStart();
+// Opens 'value' (as DOORKIT_COMn would name it) as COM 'port''s endpoint
+// with the port's options, telnet by default when 'telnet'; answers whether
+// it opened. Main thread, while the bus thread is stopped.
+bool EndpointsOpenHandedOver(int port, const char* value, bool telnet);
+// Every line still waiting for its caller's terminal type chooses its
+// character set now (the door is ending); after the bus thread stopped.
+void EndpointsSettleCharsets();
 // Runs every endpoint's restore step (async-signal-safe).
 void EndpointsRestore();
 // Closes every endpoint; after the bus thread has stopped.
 void EndpointsClose();
-// A hang-up signal: drops the carrier of every stdio and fd endpoint and
-// wakes the bus; answers whether any endpoint took it. Async-signal-safe.
+// A hang-up signal: drops the carrier of the stdio or fd endpoint of the
+// port the door opened (of every one while the door's start-up has not
+// decided) and wakes the bus; answers whether any endpoint took it. A door
+// that runs local takes none. Async-signal-safe.
 bool EndpointsHangUp();
+// The door's start-up decided its port (0: local; -1, at platform start:
+// not yet); answers true when the door is local and a hang-up came before,
+// so that it must end now.
+bool EndpointsNoteDoorPort(int port);
 // True when a port's caller is on standard input and output, so that the
 // sysop's console must not use them.
 bool EndpointsUseStdio();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/socket_address.h"
 
 namespace {
@@ -45,13 +46,14 @@ int ConnectTo(const addrinfo* a) {
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
     HostPort where;
     if (!ParseHostPort(hostPort, where)) {
-        std::fprintf(stderr, "doorkit: COM%d: connect:%s is not HOST:PORT; the port has no carrier\n", e.port, hostPort);
+        KitWarn("COM%d: connect:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port,
+                hostPort);
         return false;
     }
     const char* why = nullptr;
     addrinfo* list = ResolveHostPort(where, false, &why);
     if (list == nullptr) {
-        std::fprintf(stderr, "doorkit: COM%d: cannot connect to %s: %s; the port has no carrier\n", e.port, hostPort, why);
+        KitWarn("COM%d: cannot connect to %s: %s; the port has no carrier", e.port, hostPort, why);
         return false;
     }
     int fd = -1;
@@ -62,8 +64,8 @@ bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
     }
     freeaddrinfo(list);
     if (fd < 0) {
-        std::fprintf(stderr, "doorkit: COM%d: cannot connect to %s: %s; the port has no carrier\n", e.port, hostPort,
-                     std::strerror(error));
+        KitWarn("COM%d: cannot connect to %s: %s; the port has no carrier", e.port, hostPort,
+                std::strerror(error));
         return false;
     }
     int on = 1;

@@ -2,6 +2,7 @@
 // and RTS from the UART, carrier and CTS/DSR/RI from the device's modem
 // lines, watched by a thread of their own that wakes the bus on a change.
 #include "platform/host/endpoint_device.h"
+#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -149,8 +150,8 @@ bool DeviceAttach(Endpoint& e, int fd, bool inherited, const char* name) {
     DeviceState& d = DeviceOf(e);
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
-        std::fprintf(stderr, "doorkit: COM%d: %s is no terminal device: %s; the port has no carrier\n", e.port, name,
-                     std::strerror(errno));
+        KitWarn("COM%d: %s is no terminal device: %s; the port has no carrier", e.port, name,
+                std::strerror(errno));
         close(fd);
         return false;
     }
@@ -188,8 +189,8 @@ bool DeviceAttach(Endpoint& e, int fd, bool inherited, const char* name) {
 bool EndpointOpenDevice(Endpoint& e, const char* path) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "doorkit: COM%d: cannot open %s: %s; the port has no carrier\n", e.port, path,
-                     std::strerror(errno));
+        KitWarn("COM%d: cannot open %s: %s; the port has no carrier", e.port, path,
+                std::strerror(errno));
         return false;
     }
     return DeviceAttach(e, fd, false, path);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/socket_address.h"
 
 namespace {
@@ -40,35 +41,35 @@ int ListenOn(const addrinfo* list) {
 bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
     HostPort where;
     if (!ParseHostPort(hostPort, where)) {
-        std::fprintf(stderr, "doorkit: COM%d: listen:%s is not HOST:PORT; the port has no carrier\n", e.port, hostPort);
+        KitWarn("COM%d: listen:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port,
+                hostPort);
         return false;
     }
     const char* why = nullptr;
     addrinfo* list = ResolveHostPort(where, true, &why);
     if (list == nullptr) {
-        std::fprintf(stderr, "doorkit: COM%d: cannot listen on %s: %s; the port has no carrier\n", e.port, hostPort, why);
+        KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort, why);
         return false;
     }
     int listener = ListenOn(list);
     freeaddrinfo(list);
     if (listener < 0) {
-        std::fprintf(stderr, "doorkit: COM%d: cannot listen on %s: %s; the port has no carrier\n", e.port, hostPort,
-                     std::strerror(errno));
+        KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort,
+                std::strerror(errno));
         return false;
     }
     // The screen is not open yet: one line on stderr tells the sysop.
     char address[kAddressTextMax];
     SocketAddressText(listener, false, address, sizeof address);
-    std::fprintf(stderr, "doorkit: COM%d waits for a caller on %s\n", e.port, address);
-    std::fflush(stderr);
+    KitWarn("COM%d waits for a caller on %s", e.port, address);
     int caller = -1;
     do caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     while (caller < 0 && (errno == EINTR || errno == ECONNABORTED));
     int acceptError = errno;
     close(listener);
     if (caller < 0) {
-        std::fprintf(stderr, "doorkit: COM%d: no caller on %s: %s; the port has no carrier\n", e.port, address,
-                     std::strerror(acceptError));
+        KitWarn("COM%d: no caller on %s: %s; the port has no carrier", e.port, address,
+                std::strerror(acceptError));
         return false;
     }
     int on = 1;

@@ -1,4 +1,7 @@
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/kit_log.h"
+#include "platform/host/terminal_charset.h"
+#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +14,8 @@
 
 namespace {
 
+constexpr int kDel = 0x7F;
+constexpr int kBackspace = 0x08;
 // Bytes read from a descriptor in one go.
 constexpr int kReadChunk = 4096;
 // How long the end of the door waits for a slow peer to take the rest.
@@ -56,16 +61,42 @@ void SetNonBlocking(int fd, int& saved) {
     if (saved >= 0 && (saved & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
 }
 
+// How long an automatic character set waits for the caller's terminal type.
+constexpr std::int64_t kTerminalAnswerNs = 1'000'000'000;
+
+// An automatic character set waits for the caller's terminal type (and the
+// door's output with it), 1 s at most; answers whether it is chosen.
+bool CharsetSettled(StreamState& s) {
+    if (!s.options.charsetAuto) return true;
+    const TelnetFilter& t = s.telnet;
+    bool answered = t.telnet != nullptr && t.terminalAnswered;
+    if (!answered && NowNs() < s.charsetDueNs) return false;
+    s.options.charsetAuto = false;
+    s.options.utf8 = answered && TerminalSpeaksUtf8(t.terminal);
+    s.utf8 = Utf8Decoder();
+    const char* chosen = s.options.utf8 ? "utf8" : "cp437";
+    if (!s.options.telnet)
+        KitNote("COM%d: no telnet on the line to ask the caller's terminal: %s", s.port, chosen);
+    else if (answered && t.terminal[0] != '\0')
+        KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height, chosen);
+    else if (answered)
+        KitNote("COM%d: the caller's terminal names no type: %s", s.port, chosen);
+    else
+        KitNote("COM%d: the caller's terminal named no type within 1 s: %s", s.port, chosen);
+    return true;
+}
+
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
     if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, data, s.out);
+        n = TelnetFilterInput(s.telnet, raw, n, data, kReadChunk, s.replies);
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 ? CharsetDecode(s.utf8, raw[i]) : raw[i];
+        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
         if (ch < 0) continue;
+        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
         auto b = static_cast<std::uint8_t>(ch);
         QueuePush(s.in, &b, 1);
     }
@@ -78,6 +109,7 @@ void ReadIn(StreamState& s) {
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
     if (n > 0) {
         TakeIn(s, raw, static_cast<int>(n));
+        CharsetSettled(s);
         StreamFlush(s);  // telnet answers go out at once
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         s.peerGone = true;
@@ -127,10 +159,14 @@ StreamState& StreamClaim(Endpoint& e) {
     s.sockets = false;
     s.savedFlags[0] = s.savedFlags[1] = -1;
     s.options = e.options;
+    s.port = e.port;
+    s.charsetDueNs = 0;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
     QueueClear(s.in);
     QueueClear(s.out);
+    QueueClear(s.replies);
+    s.outInEscape = false;
     s.peerGone = false;
     s.wantSend = false;
     s.heldByPace = false;
@@ -143,10 +179,12 @@ StreamState& StreamClaim(Endpoint& e) {
 bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     SetNonBlocking(s.readFd, s.savedFlags[0]);
     if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
-    if (s.options.telnet && !TelnetFilterStart(s.telnet, s.out)) {
-        std::fprintf(stderr, "doorkit: COM%d: telnet cannot start (out of memory); the port has no carrier\n", e.port);
+    if (s.options.telnet && !TelnetFilterStart(s.telnet, s.replies)) {
+        KitWarn("COM%d: telnet cannot start (out of memory); the port has no carrier", e.port);
         return false;
     }
+    // Without telnet there is nobody to ask: the choice is made at once.
+    if (s.options.telnet) s.charsetDueNs = NowNs() + kTerminalAnswerNs;
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
@@ -174,6 +212,7 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
     if (!StreamCarrier(s)) return count;  // nobody listens: the line shifts the bits out anyway
+    if (!CharsetSettled(s)) return 0;
     if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
     int taken = 0;
     std::uint8_t encoded[kCharsetMaxEncoded];
@@ -182,7 +221,7 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
         encoded[0] = bytes[taken];
         if (s.options.utf8) n = CharsetEncode(bytes[taken], encoded);
         if (s.options.telnet && s.telnet.telnet != nullptr) {
-            TelnetFilterOutput(s.telnet, encoded, n, s.out);
+            if (!TelnetFilterOutput(s.telnet, encoded, n, s.out)) break;
         } else {
             QueuePush(s.out, encoded, n);
         }
@@ -209,7 +248,7 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
     // Only a queue waiting for the descriptor needs it to be writable: with
     // room in the queue, send takes bytes at once (or when pacing allows).
-    short writeEvents = QueueCount(s.out) > 0 ? POLLOUT : 0;
+    short writeEvents = QueueCount(s.out) > 0 || QueueCount(s.replies) > 0 ? POLLOUT : 0;
     // A descriptor asked for nothing is left out: its hang-up would wake the
     // bus again and again while the input queue is full.
     if (s.readFd == s.writeFd) {
@@ -245,6 +284,10 @@ int StreamTimeoutMs(Endpoint& e) {
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
     if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) t = MsUntil(s.nextInNs);
+    if (s.options.charsetAuto) {
+        int due = MsUntil(s.charsetDueNs);
+        if (t < 0 || due < t) t = due;
+    }
     // Paced output the bus holds is due when the clock says, if there is room.
     if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
         int out = MsUntil(s.nextOutNs);
@@ -265,7 +308,7 @@ void StreamClose(Endpoint& e) {
     // The door's last words still queued go out, unless the peer stalls.
     for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
         FlushOnMainThread(s);
-        if (QueueCount(s.out) == 0 || s.peerGone) break;
+        if ((QueueCount(s.out) == 0 && QueueCount(s.replies) == 0) || s.peerGone) break;
         pollfd p{s.writeFd, POLLOUT, 0};
         poll(&p, 1, kCloseDrainStepMs);
     }
@@ -279,13 +322,22 @@ void StreamClose(Endpoint& e) {
 }
 
 void StreamFlush(StreamState& s) {
-    while (QueueCount(s.out) > 0 && !s.peerGone && s.writeFd >= 0) {
+    while (!s.peerGone && s.writeFd >= 0) {
+        // Telnet's answers go between the door's bytes, never inside a
+        // doubled 0xFF; once begun they go out to the last before the door's
+        // bytes go on, so no answer is cut either.
+        bool replies = QueueCount(s.replies) > 0 && !s.outInEscape;
+        ByteQueue& q = replies ? s.replies : s.out;
+        if (QueueCount(q) == 0) break;
         int n = 0;
-        const std::uint8_t* front = QueueFront(s.out, &n);
+        const std::uint8_t* front = QueueFront(q, &n);
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
                                     : write(s.writeFd, front, static_cast<std::size_t>(n));
         if (written > 0) {
-            QueueDrop(s.out, static_cast<int>(written));
+            if (!replies && s.options.telnet)
+                for (ssize_t i = 0; i < written; ++i)
+                    if (front[i] == 0xFF) s.outInEscape = !s.outInEscape;
+            QueueDrop(q, static_cast<int>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -294,13 +346,17 @@ void StreamFlush(StreamState& s) {
             s.peerGone = true;
         }
     }
-    if (s.peerGone) QueueClear(s.out);
+    if (s.peerGone) {
+        QueueClear(s.out);
+        QueueClear(s.replies);
+    }
 }
 
 int StreamSendRoom(Endpoint& e) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
     if (!StreamCarrier(s)) return kByteQueueCapacity;  // into the void, at any pace
+    if (!CharsetSettled(s)) return 0;  // output waits for the caller's terminal type
     // Send takes a byte while this much room is left, and a byte grows to
     // at most the encoded size, doubled by telnet's escaping.
     int perByte = (s.options.utf8 ? kCharsetMaxEncoded : 1) * (s.options.telnet ? 2 : 1);
@@ -320,9 +376,29 @@ const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     
                                  StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose,
                                  StreamSendRoom};
 
+namespace {
+
+// The port the door opened: -1 until its start-up decided, 0 when it runs local.
+std::atomic<int> gDoorPort{-1};
+// A hang-up came before the start-up decided.
+std::atomic<bool> gEarlyHangUp{false};
+
+}  // namespace
+
+bool EndpointsNoteDoorPort(int port) {
+    gDoorPort.store(port);
+    if (port < 0) gEarlyHangUp.store(false);
+    return port == 0 && gEarlyHangUp.load();
+}
+
 bool EndpointsHangUp() {
+    int door = gDoorPort.load();
+    if (door < 0) gEarlyHangUp.store(true);
     bool any = false;
-    for (StreamState& s : gStreams) {
+    for (int i = 0; i < kEndpointPorts; ++i) {
+        StreamState& s = gStreams[i];
+        // A door that runs local has no carrier to lose: the hang-up ends it.
+        if (door >= 0 && door != i + 1) continue;
         if (s.open.load() && s.hangUpOnSignal.load()) {
             s.hungUp.store(true);
             any = true;
@@ -330,6 +406,14 @@ bool EndpointsHangUp() {
     }
     if (any) BusWake();
     return any;
+}
+
+void EndpointsSettleCharsets() {
+    for (StreamState& s : gStreams)
+        if (s.open.load() && s.options.charsetAuto) {
+            s.charsetDueNs = 0;
+            CharsetSettled(s);
+        }
 }
 
 bool EndpointsUseStdio() {

@@ -30,13 +30,17 @@ struct StreamState {
     TelnetFilter telnet;
     Utf8Decoder utf8;
     ByteQueue in;              // decoded, for the UART
-    ByteQueue out;             // encoded, for the descriptor
+    ByteQueue out;             // the door's output encoded, for the descriptor
+    ByteQueue replies;         // telnet's own answers, for the descriptor between the door's bytes
+    bool outInEscape = false;  // the last byte written of 'out' began a doubled 0xFF
     bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
     bool wantSend = false;     // as the last pollSet was asked
     bool heldByPace = false;   // the last receive gave nothing because of pacing
     std::int64_t charNs = 0;   // one character's time on the line
     std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
+    int port = 0;
+    std::int64_t charsetDueNs = 0;  // when an automatic character set stops waiting for the terminal type
     std::atomic<bool> open{false};
     std::atomic<bool> hangUpOnSignal{false};  // SIGHUP drops the carrier (stdio, fd)
     std::atomic<bool> hungUp{false};

@@ -1,9 +1,6 @@
 #include "platform/host/idle.h"
 
 #include "platform/host/clock.h"
-#include "platform/host/console_host.h"
-#include "platform/host/sysop_terminal.h"
-#include "platform/pc/cpu.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,6 +11,12 @@
 
 namespace {
 
+// Releases that return at once after news, before one sleeps: a waiting
+// door reads its slow facts (the carrier, the clock) only every few looks,
+// and the look that reads the news must not come a sleep later. A count of
+// looks, not a spell of time.
+constexpr int kLooksAfterNews = 16;
+
 // A quiet door sleeps to the next whole second of the door clock: a door
 // that loops on the clock is never later than that, and nothing else is
 // driven by time. A clock held still (tests) still wakes once a second.
@@ -23,16 +26,11 @@ constexpr long kMsPerClockSecond = 1000;
 // What the one wait watches, in this order.
 enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 
-// Releases that return at once after news, before one sleeps: a waiting
-// door reads its slow facts (the carrier, the clock) only every few looks,
-// and the look that reads the news must not come a sleep later. A count of
-// looks, not a spell of time.
-constexpr int kLooksAfterNews = 16;
-
 // Set on the door's thread (also by the interrupt signal's handler there).
 std::atomic<bool> gActivity{false};
 int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
+HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
 // stream of received bytes costs one write, not one per byte.
@@ -65,9 +63,8 @@ void HostNoteActivity() {
     if (!gActivity.load(std::memory_order_relaxed)) gActivity.store(true, std::memory_order_relaxed);
 }
 
-void HostIdleRelease() {
+bool HostIdleRelease() {
     ++gStats.releases;
-    ConsoleHostFlush();
     // Output, a key, an interrupt or the driver at its buffers since the
     // last release: the door has work, and looks again at once. Otherwise,
     // after the few looks that follow news, it sleeps until something
@@ -75,30 +72,33 @@ void HostIdleRelease() {
     if (gActivity.load(std::memory_order_relaxed)) {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
-        return;
+        return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
-        return;
+        return false;
     }
     ++gStats.sleeps;
     HostIdleWait(MsToNextClockSecond());
+    return true;
 }
 
 bool HostIdleWait(int milliseconds) {
     int timeout = milliseconds;
-    int escape = TerminalEscapeDelayMs();
-    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
+    if (gSources.escapeDueMs >= 0) {
+        std::int64_t left = gSources.escapeDueMs - ClockSteadyMs();
+        int escape = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || escape < timeout) timeout = escape;
+    }
     pollfd sources[kWaitSources];
-    sources[kSourceInput] = {TerminalInputFd(), POLLIN, 0};
+    sources[kSourceInput] = {gSources.inputFd, POLLIN, 0};
     sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
     int ready = poll(sources, kWaitSources, timeout);
     if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
-    TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
-    // What woke the door from the line is taken now, the interrupts with it.
-    CpuTakeInterrupts();
     return ready > 0;
 }
+
+void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }
 
 HostIdleStats HostIdleCounts() { return gStats; }
 

@@ -1,21 +1,34 @@
-// Giving up a time slice on the host: flush the screen, and unless the door
-// had work since the last release, sleep in the one wait.
+// Giving up a time slice on the host: unless the door had work lately,
+// sleep in the one wait.
 #pragma once
+
+#include <cstdint>
 
 // Makes the wake event; at platform start, so that no signal handler ever
 // has to create it.
 void HostIdleStart();
 
 // Something reached or left the door (output drawn, a key read, an
-// interrupt taken): the next release does not sleep.
+// interrupt taken, the driver at its buffers): the next releases do not
+// sleep.
 void HostNoteActivity();
-// The end of every time-slice release.
-void HostIdleRelease();
+// The end of every time-slice release; true when it slept in the one wait,
+// so that the local input is to be taken in.
+bool HostIdleRelease();
+
+// What the one wait watches besides its wake event. The local input hands
+// them over as it starts and whenever they change (its end, a half-read
+// key), so the wait never asks for them.
+struct HostIdleSources {
+    int inputFd = -1;               // the local keys; -1 for none
+    std::int64_t escapeDueMs = -1;  // on ClockSteadyMs, when a lone ESC becomes the Esc key; -1 for none
+};
+void HostIdleSetSources(const HostIdleSources& sources);
 
 // The one wait: sleeps until local input, the wake event or 'milliseconds'
-// (-1: no limit), whichever comes first, a pending lone ESC shortening it;
-// then takes in the local input and the interrupts the wake brought. True
-// when input or the event arrived.
+// (-1: no limit), whichever comes first, a pending lone ESC shortening it.
+// True when input or the event arrived; the caller takes the input in
+// (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
 struct HostIdleStats {

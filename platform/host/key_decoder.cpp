@@ -1,11 +1,10 @@
 // The terminal key decoder: a table of the sequences common terminals send,
-// the ones terminfo names for this terminal, and the ESC delay.
+// the ones terminfo names for this terminal, and the ESC delay. Bytes and
+// times in, keys out; it calls nothing of the door.
 #include "platform/host/key_decoder.h"
 
-#include <chrono>
 #include <cwchar>
 
-#include "platform/host/console_host.h"
 #include "platform/host/cp437.h"
 #include "platform/keys.h"
 
@@ -73,6 +72,16 @@ struct Decoder {
 };
 
 Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, false, false, 0, true};
+// Where the keys of the current call go.
+std::uint8_t* gOut = nullptr;
+int gOutCount = 0;
+
+void Out(std::uint8_t key) { gOut[gOutCount++] = key; }
+
+void OutExtended(std::uint8_t scanCode) {
+    Out(0);
+    Out(scanCode);
+}
 LearnedKey gLearned[kLearnedMax];
 int gLearnedCount = 0;
 
@@ -99,7 +108,7 @@ void PushChar(std::uint8_t key) {
         gDecoder.dropNextChar = false;
         return;
     }
-    ConsoleKeyPush(key);
+    Out(key);
 }
 
 // Pushes the PC character a code point stands for; others are dropped.
@@ -163,21 +172,21 @@ void TakeGroundByte(std::uint8_t b, std::int64_t nowMs, bool afterCr) {
             gDecoder.lastByteMs = nowMs;
             break;
         case kEnter:
-            ConsoleKeyPush(kEnter);
+            Out(kEnter);
             gDecoder.afterCr = true;
             gDecoder.crMs = nowMs;
             break;
         case 10:
-            if (!(afterCr && nowMs - gDecoder.crMs <= kEscapeDelayMs)) ConsoleKeyPush(kEnter);
+            if (!(afterCr && nowMs - gDecoder.crMs <= kEscapeDelayMs)) Out(kEnter);
             break;
         case 127:  // DEL, what most terminals send for Backspace
         case kBackspace:
-            ConsoleKeyPush(kBackspace);
+            Out(kBackspace);
             break;
         case 0:  // a 0 would be read as the start of an extended key
             break;
         default:
-            ConsoleKeyPush(b);
+            Out(b);
             break;
     }
 }
@@ -204,7 +213,7 @@ Match LookUp() {
     for (int i = 0; i < gLearnedCount; ++i) {
         Match m = Compare(gLearned[i].bytes, gDecoder.sequence, gDecoder.length);
         if (m == Match::Full) {
-            ConsoleKeyPushExtended(gLearned[i].scanCode);
+            OutExtended(gLearned[i].scanCode);
             return m;
         }
         prefix = prefix || m == Match::Prefix;
@@ -212,8 +221,8 @@ Match LookUp() {
     for (const KeySequence& k : kBuiltInKeys) {
         Match m = Compare(k.bytes, gDecoder.sequence, gDecoder.length);
         if (m == Match::Full) {
-            if (k.kind == KeyKind::Scan) ConsoleKeyPushExtended(k.code);
-            else ConsoleKeyPush(k.code);
+            if (k.kind == KeyKind::Scan) OutExtended(k.code);
+            else Out(k.code);
             return m;
         }
         prefix = prefix || m == Match::Prefix;
@@ -229,7 +238,7 @@ void TakeSequenceByte(std::uint8_t b, std::int64_t nowMs) {
         bool lone = gDecoder.length == 1;
         ResetSequence();
         if (lone && b >= 0x80) gDecoder.dropNextChar = true;
-        else if (lone) ConsoleKeyPush(kEsc);
+        else if (lone) Out(kEsc);
         TakeGroundByte(b, nowMs, false);
         return;
     }
@@ -267,7 +276,9 @@ void KeyDecoderLearn(const char* sequence, std::uint8_t scanCode) {
 
 void KeyDecoderForgetLearned() { gLearnedCount = 0; }
 
-void KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs) {
+int KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs, std::uint8_t* keys) {
+    gOut = keys;
+    gOutCount = 0;
     for (int i = 0; i < count; ++i) {
         auto b = static_cast<std::uint8_t>(bytes[i]);
         bool afterCr = gDecoder.afterCr;
@@ -278,12 +289,15 @@ void KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs) {
             TakeGroundByte(b, nowMs, afterCr);
         }
     }
+    gOut = nullptr;
+    return gOutCount;
 }
 
-void KeyDecoderExpire(std::int64_t nowMs) {
-    if (gDecoder.length == 0 || nowMs - gDecoder.lastByteMs < kEscapeDelayMs) return;
-    if (gDecoder.length == 1) ConsoleKeyPush(kEsc);
+int KeyDecoderExpire(std::int64_t nowMs) {
+    if (gDecoder.length == 0 || nowMs - gDecoder.lastByteMs < kEscapeDelayMs) return -1;
+    bool lone = gDecoder.length == 1;
     ResetSequence();
+    return lone ? kEsc : -1;
 }
 
 int KeyDecoderDelayMs(std::int64_t nowMs) {
@@ -292,9 +306,4 @@ int KeyDecoderDelayMs(std::int64_t nowMs) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::int64_t KeyDecoderNowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void ConsoleInjectInput(const char* bytes, int count) { KeyDecoderFeed(bytes, count, KeyDecoderNowMs()); }
+std::int64_t KeyDecoderDueMs() { return gDecoder.length == 0 ? -1 : gDecoder.lastByteMs + kEscapeDelayMs; }

@@ -1,4 +1,4 @@
-// Turns the bytes a terminal sends into PC keys on the console's key queue:
+// Turns the bytes a terminal sends into PC keys:
 // characters of the PC character set, Enter 13, Backspace 8, Esc 27, and
 // 0 then the scan code for function, cursor and editing keys.
 #pragma once
@@ -20,13 +20,20 @@ void KeyDecoderSetUtf8(bool utf8);
 void KeyDecoderLearn(const char* sequence, std::uint8_t scanCode);
 // Forgets every learned sequence.
 void KeyDecoderForgetLearned();
-// Decodes bytes that arrived at 'nowMs' into the key queue.
-void KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs);
+// Keys one byte can end in: an ESC that was a key of its own and the key
+// after it, or 0 and a scan code.
+constexpr int kKeysPerByteMax = 2;
+// Decodes bytes that arrived at 'nowMs' into 'keys', which has room for
+// kKeysPerByteMax keys per byte; the number of keys. A key without a
+// character is 0 then its scan code, always both in one call.
+int KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs, std::uint8_t* keys);
 // Ends a pending sequence whose delay has run out at 'nowMs': a lone ESC is
-// the Esc key, the start of a longer sequence is dropped.
-void KeyDecoderExpire(std::int64_t nowMs);
+// the Esc key, returned; the start of a longer sequence is dropped. -1 for
+// no key.
+int KeyDecoderExpire(std::int64_t nowMs);
 // Milliseconds from 'nowMs' until the pending sequence expires; -1 when
 // nothing is pending.
 int KeyDecoderDelayMs(std::int64_t nowMs);
-// The monotonic clock the decoder's times are read on, in milliseconds.
-std::int64_t KeyDecoderNowMs();
+// When the pending sequence expires, on the times the decoder is given; -1
+// when nothing is pending.
+std::int64_t KeyDecoderDueMs();

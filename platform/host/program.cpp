@@ -4,6 +4,7 @@
 #include "platform/host/program.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/host/board.h"
 #include "platform/host/clock.h"
@@ -20,6 +22,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
@@ -46,10 +49,16 @@ constexpr int kLastPasses = 32;
 using RestoreStep = void (*)();
 constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
+    KitLogFlush,
     TerminalRestore,
 };
 
 std::atomic<bool> gRestored{false};
+
+// Lines reported while the sysop's terminal is also standard error: written
+// once the terminal is put back, where they stay in sight below the door's
+// last picture.
+std::string gReports;
 
 // Runs the restore table once, whoever comes first.
 void RunRestoreSteps() {
@@ -67,7 +76,12 @@ constexpr int kEndSignals[] = {SIGHUP,    SIGINT,  SIGTERM, SIGPIPE, SIGALRM, SI
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 
+// Set once the one way out began, by ProgramExit or by a signal's handler;
+// whoever set it finishes it, and an ending signal meanwhile changes nothing.
+std::atomic<bool> gLeaving{false};
+
 void OnEndSignal(int) {
+    if (gLeaving.exchange(true)) return;
     RunRestoreSteps();
     _exit(0);
 }
@@ -130,6 +144,15 @@ void Catch(int sig, void (*handler)(int), const sigset_t& mask, int flags, struc
     sigaction(sig, &sa, previous);
 }
 
+// The ending signals, blocked on this thread while it runs the way out.
+void BlockEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : kEndSignals) sigaddset(&ending, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
 // Catches everything the one way out needs, before the terminal is taken
 // (so that ncurses installs no handlers of its own), leaving alone any
 // ending signal the door was told to ignore.
@@ -165,6 +188,7 @@ void ProgramSetArgs(int argc, char** argv) {
 
 void PlatformStart(int argc, char** argv) {
     ProgramSetArgs(argc, argv);
+    KitLogStart();
     SettingsCheck();
     ClockStart();
     HeapReset(HeapSizeSetting());
@@ -173,11 +197,12 @@ void PlatformStart(int argc, char** argv) {
     PcBoard board = BoardFromSettings();
     DosServicesStart(board.host);
     CatchSignals();
-    EndpointsStart(board);
+    EndpointsStart();
     FossilDriverStart(board.fossilResident);
     for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
     ConsoleHostStart();
+    if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }
@@ -187,9 +212,25 @@ String ProgramArg(int index) {
     return MakeText(gArgv[index]);
 }
 
+void ProgramReport(const String& line) {
+    std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";
+    if (ConsoleHostIsTerminal() && isatty(STDERR_FILENO)) {
+        gReports += text;
+    } else {
+        std::fputs(text.c_str(), stderr);
+    }
+}
+
 void ProgramExit() {
+    // A signal now (a BBS's SIGHUP right after the caller's line closed) must
+    // not cut the restore short; one on another thread that came first ends
+    // the door itself, and this thread waits for that.
+    BlockEndingSignals();
+    if (gLeaving.exchange(true))
+        for (;;) pause();
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
+    EndpointsSettleCharsets();  // the last words wait for no terminal type
     // What the chips still hold goes to the endpoints, and closing them sends
     // their queues to the callers: the door's last words are not lost.
     for (int pass = 0; pass < kLastPasses && BusStepPass(); ++pass) {
@@ -197,6 +238,7 @@ void ProgramExit() {
     EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
+    std::fputs(gReports.c_str(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

@@ -1,4 +1,5 @@
 #include "platform/host/settings.h"
+#include "platform/host/kit_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,11 @@ constexpr int kNumberDigitsMax = 18;
 
 // Every setting the platform reads; a name not listed here is a typo.
 constexpr const char* kKnownSettings[] = {
-    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST", "FOSSIL",
-    "COM1", "COM1_IRQ", "COM1_TELNET", "COM1_CHARSET", "COM1_PACE",
-    "COM2", "COM2_IRQ", "COM2_TELNET", "COM2_CHARSET", "COM2_PACE",
-    "COM3", "COM3_IRQ", "COM3_TELNET", "COM3_CHARSET", "COM3_PACE",
-    "COM4", "COM4_IRQ", "COM4_TELNET", "COM4_CHARSET", "COM4_PACE",
+    "CONSOLE", "CLOCK_RATE", "HEAP", "HOST", "FOSSIL", "LOG",
+    "COM1", "COM1_IRQ", "COM1_TELNET", "COM1_CHARSET", "COM1_PACE", "COM1_DEL",
+    "COM2", "COM2_IRQ", "COM2_TELNET", "COM2_CHARSET", "COM2_PACE", "COM2_DEL",
+    "COM3", "COM3_IRQ", "COM3_TELNET", "COM3_CHARSET", "COM3_PACE", "COM3_DEL",
+    "COM4", "COM4_IRQ", "COM4_TELNET", "COM4_CHARSET", "COM4_PACE", "COM4_DEL",
 };
 constexpr int kKnownCount = static_cast<int>(sizeof kKnownSettings / sizeof kKnownSettings[0]);
 
@@ -39,9 +40,9 @@ int SlotOf(const char* name) {
 }
 
 void Warn(const char* name, const char* value, const char* fallbackText) {
-    std::fprintf(stderr, "doorkit: DOORKIT_%s=\"%s\" is not usable; %s%s\n", SettingShown(name).c_str(),
-                 SettingShown(value).c_str(), fallbackText != nullptr ? "using " : "ignored",
-                 fallbackText != nullptr ? fallbackText : "");
+    KitWarn("DOORKIT_%s=\"%s\" is not usable; %s%s", SettingShown(name).c_str(),
+            SettingShown(value).c_str(), fallbackText != nullptr ? "using " : "ignored",
+            fallbackText != nullptr ? fallbackText : "");
 }
 
 // The raw value of DOORKIT_<name>; nullptr when unset.
@@ -166,7 +167,7 @@ void SettingsCheck() {
             if (std::strlen(k) == len && std::strncmp(k, name, len) == 0) known = true;
         if (!known) {
             std::string full(*e, kPrefixLength + len);
-            std::fprintf(stderr, "doorkit: %s is not a setting; ignored\n", SettingShown(full.c_str()).c_str());
+            KitWarn("%s is not a setting; ignored", SettingShown(full.c_str()).c_str());
         }
     }
 }

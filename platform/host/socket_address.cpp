@@ -19,8 +19,14 @@ bool ParseHostPort(const char* text, HostPort& out) {
     std::size_t hostLength = static_cast<std::size_t>(hostEnd - hostStart);
     std::size_t portLength = std::strlen(colon + 1);
     if (hostLength >= sizeof out.host || portLength >= sizeof out.port) return false;
-    for (const char* p = colon + 1; *p != '\0'; ++p)
+    // The resolver would take a larger number modulo 65536, and 0 for any port.
+    long port = 0;
+    for (const char* p = colon + 1; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9') return false;
+        port = port * 10 + (*p - '0');
+        if (port > kPortMax) return false;
+    }
+    if (port < 1) return false;
     std::memcpy(out.host, hostStart, hostLength);
     std::memcpy(out.port, colon + 1, portLength);
     return true;

@@ -5,13 +5,15 @@
 
 constexpr int kHostTextMax = 256;
 constexpr int kPortTextMax = 16;
+constexpr long kPortMax = 65535;
 
 struct HostPort {
     char host[kHostTextMax] = {};  // empty: any address (listen) or this machine (connect)
     char port[kPortTextMax] = {};
 };
 
-// Splits "HOST:PORT", "[V6ADDRESS]:PORT" or ":PORT"; false when it is none.
+// Splits "HOST:PORT", "[V6ADDRESS]:PORT" or ":PORT"; false when it is none
+// or PORT is not 1 to 65535.
 bool ParseHostPort(const char* text, HostPort& out);
 // The addresses to try, or nullptr after writing the resolver's reason to
 // 'why'. Free the list with freeaddrinfo.

@@ -1,6 +1,9 @@
 // Enough telnet to put a standard client in character mode: the server
-// echoes and suppresses go-ahead, every other option is refused, the
+// echoes and suppresses go-ahead, asks the caller's terminal type and window
+// size, every other option is refused, the
 // negotiation never reaches the door, and the caller's Enter is one CR.
+// Compression is never taken up: a caller who starts it is read on as plain
+// telnet, and nothing is ever inflated.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +12,37 @@
 
 struct telnet_t;
 
+// Longest terminal type kept; a longer answer is cut.
+constexpr int kTelnetTerminalMax = 40;
+
 struct TelnetFilter {
     telnet_t* telnet = nullptr;
+    // The caller's terminal, as asked (TTYPE and NAWS): its type, empty when
+    // refused; 'terminalAnswered' once it said either; 0 x 0 while no size came.
+    char terminal[kTelnetTerminalMax + 1] = {};
+    bool terminalAnswered = false;
+    int width = 0;
+    int height = 0;
     bool afterCr = false;          // the last data byte was CR: LF or NUL after it goes
+    bool afterIac = false;         // the caller's last byte was 0xFF
+    bool compressing = false;      // the library began to decompress: it is made afresh
     std::uint8_t* data = nullptr;  // where the current input call puts its data
     int dataCount = 0;
+    int dataRoom = 0;
     ByteQueue* reply = nullptr;    // where the protocol's own bytes go
 };
 
 // Starts the protocol and queues the offer (WILL ECHO, WILL SUPPRESS-GO-AHEAD)
-// in 'reply'. Answers false when the protocol state cannot be made.
+// and the questions for the caller's terminal type and window size (DO
+// TTYPE, DO NAWS) in 'reply'. Answers false when the protocol state cannot be made.
 bool TelnetFilterStart(TelnetFilter& f, ByteQueue& reply);
-// Decodes 'n' bytes from the caller: their data (at most 'n' bytes) goes to
-// 'data', answers to the caller's negotiation to 'reply'. Answers the data count.
-int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8_t* data, ByteQueue& reply);
-// Encodes door output for the caller (0xFF doubled) into 'out', which must
-// have room for twice 'n'.
-void TelnetFilterOutput(TelnetFilter& f, const std::uint8_t* in, int n, ByteQueue& out);
+// Decodes 'n' bytes from the caller: their data goes to 'data', at most
+// 'room' bytes (never more than 'n', so a room of 'n' loses nothing; what
+// would pass the room is refused). Answers to the caller's negotiation go
+// to 'reply', each whole or, when it lacks the room, not at all. Answers the
+// data count.
+int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8_t* data, int room, ByteQueue& reply);
+// Encodes door output for the caller (0xFF doubled) into 'out'. Answers
+// false, writing nothing, when 'out' lacks room for twice 'n'.
+bool TelnetFilterOutput(TelnetFilter& f, const std::uint8_t* in, int n, ByteQueue& out);
 void TelnetFilterStop(TelnetFilter& f);

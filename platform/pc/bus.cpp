@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -314,6 +315,8 @@ bool AnyToSend() {
     return false;
 }
 
+void SignalCpuThread();
+
 void Run() {
     sigset_t blocked;
     sigfillset(&blocked);
@@ -340,7 +343,7 @@ void Run() {
             auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - pendingSince).count();
             if (waited >= kBusInterruptDelayMs && !signalled) {
                 signalled = true;
-                CpuSignal();
+                SignalCpuThread();
             }
             int left = static_cast<int>(kBusInterruptDelayMs - waited);
             if (!signalled && (timeout < 0 || left < timeout)) timeout = left;
@@ -357,6 +360,30 @@ void Run() {
 }
 
 void StopAtExit() { BusStop(); }
+
+constexpr int kInterruptSignal = SIGURG;
+// The door's thread: the one that last reached a step boundary (a test may
+// run its door on a thread other than the one that started the line).
+std::atomic<pthread_t> gCpuThread{};
+
+// The interrupt signal's handler takes the interrupts when the door is not
+// inside the PC; else the door takes them as it leaves.
+void OnInterruptSignal(int) {
+    int saved = errno;
+    if (pthread_equal(pthread_self(), gCpuThread.load(std::memory_order_relaxed))) BusTakeInterrupts();
+    errno = saved;
+}
+
+void AttachCpuThread() {
+    gCpuThread.store(pthread_self());
+    struct sigaction sa {};
+    sa.sa_handler = OnInterruptSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kInterruptSignal, &sa, nullptr);
+}
+
+void SignalCpuThread() { pthread_kill(gCpuThread.load(std::memory_order_relaxed), kInterruptSignal); }
 
 struct PowerOn {
     PowerOn() { PcReset(); }
@@ -417,7 +444,7 @@ void BusStart() {
         std::atexit(StopAtExit);
     }
     if (gWakeFd.load() < 0) gWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    CpuAttachThread();
+    AttachCpuThread();
     // One pass of each side before the thread runs: the chips hold the
     // endpoints' modem lines from the start, so a carrier test right after
     // start-up does not depend on when the thread is first scheduled.
@@ -427,6 +454,7 @@ void BusStart() {
     gLineEvent.store(false);
     gStop.store(false);
     gRunning.store(true);
+    CpuSetRunning(true);
     gThread = std::thread(Run);
 }
 
@@ -437,7 +465,7 @@ void BusStop() {
     auto start = std::chrono::steady_clock::now();
     auto lastMove = start;
     for (;;) {
-        CpuTakeInterrupts();
+        BusTakeInterrupts();
         BusServeAll();
         auto now = std::chrono::steady_clock::now();
         if (!AnyToSend()) {
@@ -459,9 +487,21 @@ void BusStop() {
     WakeLineThread();
     gThread.join();
     gRunning.store(false);
+    CpuSetRunning(false);
 }
 
 bool BusRunning() { return gRunning.load(std::memory_order_relaxed); }
+
+void BusTakeInterrupts() {
+    if (!gRunning.load(std::memory_order_relaxed)) return;
+    pthread_t self = pthread_self();
+    if (!pthread_equal(self, gCpuThread.load(std::memory_order_relaxed))) gCpuThread.store(self, std::memory_order_relaxed);
+    if (gCpuInside.load(std::memory_order_relaxed) > 0 || CpuInRoutine()) return;
+    CpuEnter();
+    if (BusLineEventPending()) BusServeAll();
+    CpuLeave();
+    if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
+}
 
 void BusWake() {
     gLineWork.store(true);

@@ -71,6 +71,14 @@ void BusStart();
 void BusStop();
 bool BusRunning();
 
+// A step boundary of the door's thread while the line thread runs (a port
+// access, a software interrupt, the end of a wait): what the line side
+// published reaches the chips, and pending requests are delivered when the
+// interrupt flag allows. Does nothing inside a routine or a port access,
+// and in stepped mode. The thread that calls it is the door's: the one the
+// interrupt signal (SIGURG, which nothing else here uses) is sent to.
+void BusTakeInterrupts();
+
 // How long an interrupt may wait for a door that computes without reaching
 // the PC: then the line thread sends the door's thread a signal, and the
 // interrupt is taken in its handler.

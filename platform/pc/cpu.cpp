@@ -1,18 +1,9 @@
 // CLI/STI as one flag of the door's thread, not counted and not nested. A
 // routine runs on that thread between its steps, so nothing else can run
-// beside it and no lock keeps them apart. The interrupt signal (SIGURG,
-// which nothing else here uses) is how the line thread interrupts a door
-// that computes: its handler takes the interrupts when the door is not
-// inside the PC, else the door takes them when it leaves.
+// beside it and no lock keeps them apart.
 #include "platform/pc/cpu.h"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <cerrno>
-
 #include "platform/host/idle.h"
-#include "platform/pc/bus.h"
 #include "platform/pc/pic8259.h"
 
 std::atomic<int> gCpuInside{0};
@@ -20,7 +11,6 @@ std::atomic<int> gCpuInside{0};
 namespace {
 
 constexpr int kVectors = 256;
-constexpr int kInterruptSignal = SIGURG;
 
 std::atomic<bool> gInterruptFlag{true};
 // nullptr stands for the default routine.
@@ -28,14 +18,7 @@ std::atomic<InterruptRoutine> gVectors[kVectors] = {};
 // The vector being delivered; read only by the routine it runs.
 int gCurrentVector = -1;
 std::atomic<bool> gInRoutine{false};
-pthread_t gCpuThread;
-std::atomic<bool> gHaveThread{false};
-
-void OnInterruptSignal(int) {
-    int saved = errno;
-    CpuTakeInterrupts();
-    errno = saved;
-}
+std::atomic<bool> gRunning{false};
 
 }  // namespace
 
@@ -76,14 +59,9 @@ int CpuDeliver() {
     return ran;
 }
 
-void CpuTakeInterrupts() {
-    if (!BusRunning() || gCpuInside.load(std::memory_order_relaxed) > 0 || gInRoutine.load(std::memory_order_relaxed))
-        return;
-    CpuEnter();
-    if (BusLineEventPending()) BusServeAll();
-    CpuLeave();
-    if (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) CpuDeliver();
-}
+void CpuSetRunning(bool running) { gRunning.store(running); }
+
+bool CpuInRoutine() { return gInRoutine.load(std::memory_order_relaxed); }
 
 InterruptRoutine GetVector(std::uint8_t number) {
     InterruptRoutine r = gVectors[number].load(std::memory_order_acquire);
@@ -103,19 +81,8 @@ void DisableInterrupts() {
 
 void EnableInterrupts() {
     gInterruptFlag.store(true, std::memory_order_relaxed);
-    CpuTakeInterrupts();
+    if (gRunning.load(std::memory_order_relaxed) && gCpuInside.load(std::memory_order_relaxed) == 0 &&
+        PicPendingHint())
+        CpuDeliver();
 }
 
-void CpuAttachThread() {
-    gCpuThread = pthread_self();
-    gHaveThread.store(true);
-    struct sigaction sa {};
-    sa.sa_handler = OnInterruptSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(kInterruptSignal, &sa, nullptr);
-}
-
-void CpuSignal() {
-    if (gHaveThread.load()) pthread_kill(gCpuThread, kInterruptSignal);
-}

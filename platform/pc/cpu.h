@@ -3,7 +3,7 @@
 // is the PC's only processor: a request is taken between the door's steps,
 // at a port access with interrupts enabled, at STI, at a software
 // interrupt and in the idle wait; a door that computes without reaching
-// the PC is interrupted by a signal the line thread sends it.
+// the PC is interrupted by a signal the line thread sends it (bus.h).
 #pragma once
 
 #include <atomic>
@@ -22,11 +22,11 @@ bool CpuInterruptsEnabled();
 // the vector belongs to.
 void CpuDefaultRoutine();
 
-// A step boundary of the door's thread while the line thread runs: what
-// the line published reaches the chips, and pending requests are delivered
-// when the flag allows. Does nothing inside a routine or a port access,
-// and in stepped mode.
-void CpuTakeInterrupts();
+// While the line thread runs, STI delivers what is pending at once (in
+// stepped mode a test delivers by hand).
+void CpuSetRunning(bool running);
+// A routine is running now.
+bool CpuInRoutine();
 
 // The door's thread is inside the PC (a port access, a FOSSIL call): the
 // interrupt signal's handler leaves the chips alone until it leaves. Depth
@@ -42,7 +42,3 @@ inline void CpuLeave() {
     gCpuInside.store(gCpuInside.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
-// The calling thread becomes the PC's processor, and the interrupt signal
-// is caught (line thread start). CpuSignal sends it, from the line thread.
-void CpuAttachThread();
-void CpuSignal();

@@ -2,8 +2,8 @@
 // table; every time-slice release ends in the host idle wait.
 #include "platform/dos.h"
 #include "platform/pc/dos_services.h"
-#include "platform/host/idle.h"
-#include "platform/pc/cpu.h"
+#include "platform/host/console_host.h"
+#include "platform/pc/bus.h"
 
 #include <atomic>
 
@@ -54,7 +54,7 @@ DosReleaseCounts DosReleases() { return gCounts; }
 void DosResetReleases() { gCounts = DosReleaseCounts(); }
 
 void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
-    CpuTakeInterrupts();  // a step boundary of the PC's processor
+    BusTakeInterrupts();  // a step boundary of the PC's processor
     const HostAnswers& host = Answers();
     switch (vector) {
         case 0x21:
@@ -71,20 +71,21 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
             } else if (regs.ax == 0x1680) {
                 ++gCounts.vmRelease;
                 if (host.windows || host.dosMajor >= 20) regs.ax = 0;
-                HostIdleRelease();
+                ConsoleHostRelease();
             }
             break;
         case 0x15:
             if (regs.ax == 0x1000) {
                 ++gCounts.desqviewPause;
-                HostIdleRelease();
+                ConsoleHostRelease();
             }
             break;
         case 0x28:
             ++gCounts.dosIdle;
-            HostIdleRelease();
+            ConsoleHostRelease();
             break;
         default:
             break;
     }
+    BusTakeInterrupts();  // what woke a release from the line
 }

@@ -209,7 +209,7 @@ std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
     // A software interrupt: a step boundary of the PC's processor, then the
     // driver's own code, which the interrupt signal leaves alone; what the
     // call queued or changed meets the line before it returns.
-    CpuTakeInterrupts();
+    BusTakeInterrupts();
     CpuEnter();
     std::uint16_t answer = Answer(regs);
     if (gResident && regs.dx < kFossilPorts && PortOf(regs.dx + 1).owned) BusServe(regs.dx + 1);

@@ -24,7 +24,7 @@ std::mutex& PcLock() {
 }
 
 std::uint8_t PortIn(std::uint16_t address) {
-    CpuTakeInterrupts();
+    BusTakeInterrupts();
     std::uint8_t value = 0xFF;
     CpuEnter();
     int chip = Uart8250At(address);
@@ -39,12 +39,12 @@ std::uint8_t PortIn(std::uint16_t address) {
         value = PicRead(address);
     }
     CpuLeave();
-    CpuTakeInterrupts();
+    BusTakeInterrupts();
     return value;
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value) {
-    CpuTakeInterrupts();
+    BusTakeInterrupts();
     CpuEnter();
     int chip = Uart8250At(address);
     if (chip >= 0) {
@@ -54,5 +54,5 @@ void PortOut(std::uint16_t address, std::uint8_t value) {
         PicWrite(address, value);
     }
     CpuLeave();
-    CpuTakeInterrupts();
+    BusTakeInterrupts();
 }

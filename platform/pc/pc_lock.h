@@ -6,3 +6,11 @@
 #include <mutex>
 
 std::mutex& PcLock();
+
+// Holds PcLock() for its scope.
+struct PcHold {
+    PcHold() { PcLock().lock(); }
+    ~PcHold() { PcLock().unlock(); }
+    PcHold(const PcHold&) = delete;
+    PcHold& operator=(const PcHold&) = delete;
+};

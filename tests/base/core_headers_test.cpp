@@ -1,5 +1,6 @@
 // The kit core is written as for a bare PC: only a few standard headers, only
-// the platform's interface, and modules that call one another in one direction.
+// the platform's interface, and modules that call one another in one
+// direction; the platform's modules too stand in layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kCoreFolders[] = {"app", "door", "config", "terminal", "comm", "base"};
+constexpr const char* kCoreFolders[] = {"app", "doorkit", "door", "config", "terminal", "comm", "base"};
 
 // The header of an include line of the given kind ('<' or '"'), or empty for
 // any other line.
@@ -34,10 +35,11 @@ struct CoreFile {
     std::vector<std::string> quoted;
 };
 
-std::vector<CoreFile> CoreFiles() {
+template <typename Folders>
+std::vector<CoreFile> SourceFiles(const Folders& folders) {
     std::vector<CoreFile> files;
     const std::filesystem::path root(DOORKIT_SOURCE_DIR);
-    for (const char* folder : kCoreFolders) {
+    for (const char* folder : folders) {
         if (!std::filesystem::exists(root / folder)) continue;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
             if (!e.is_regular_file()) continue;
@@ -53,6 +55,8 @@ std::vector<CoreFile> CoreFiles() {
     }
     return files;
 }
+
+std::vector<CoreFile> CoreFiles() { return SourceFiles(kCoreFolders); }
 
 // A module is a header and its source: "door/exits" for door/exits.h and .cpp.
 std::string ModuleOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
@@ -81,9 +85,11 @@ const std::set<std::pair<std::string, std::string>> kChatRecursion = {
     {"door/split_chat", "door/key_input"},
 };
 
-TEST(KitCore, ModulesIncludeOneAnotherWithoutCircles) {
+// Every circle of includes among the modules of 'files', as the path
+// around it.
+std::vector<std::string> Circles(const std::vector<CoreFile>& files) {
     std::map<std::string, std::set<std::string>> uses;
-    for (const CoreFile& f : CoreFiles()) {
+    for (const CoreFile& f : files) {
         std::set<std::string>& edges = uses[ModuleOf(f.path)];
         for (const std::string& h : f.quoted)
             if (ModuleOf(h) != ModuleOf(f.path) && kChatRecursion.count({ModuleOf(f.path), ModuleOf(h)}) == 0)
@@ -98,7 +104,7 @@ TEST(KitCore, ModulesIncludeOneAnotherWithoutCircles) {
         state[m] = 1;
         path.push_back(m);
         for (const std::string& next : uses[m]) {
-            if (uses.count(next) == 0) continue;  // outside the core: the platform interface
+            if (uses.count(next) == 0) continue;  // outside the files looked at
             if (state[next] == 1) {
                 std::string circle;
                 for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) circle += *it + " -> ";
@@ -114,7 +120,20 @@ TEST(KitCore, ModulesIncludeOneAnotherWithoutCircles) {
     for (const auto& [m, edges] : uses) modules.push_back(m);
     for (const std::string& m : modules)
         if (state[m] == 0) visit(visit, m);
-    for (const std::string& c : circles) ADD_FAILURE() << c;
+    return circles;
+}
+
+TEST(KitCore, ModulesIncludeOneAnotherWithoutCircles) {
+    for (const std::string& c : Circles(CoreFiles())) ADD_FAILURE() << c;
+}
+
+// The platform's folders (the shared part, the host, the emulated PC, the
+// DOS build) as one tree: no circle within a folder nor across them.
+TEST(Platform, ModulesIncludeOneAnotherWithoutCircles) {
+    constexpr const char* kPlatformFolders[] = {"platform"};
+    std::vector<CoreFile> files = SourceFiles(kPlatformFolders);
+    EXPECT_GT(files.size(), 40u);
+    for (const std::string& c : Circles(files)) ADD_FAILURE() << c;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "comm/comm.h"
 #include "comm/serial_world.h"
 #include "door/door_state.h"
+#include "platform/host/memory_endpoint.h"
 #include "platform/pc/cpu.h"
+#include "platform/pc/pc_lock.h"
+#include "platform/pc/uart8250.h"
 #include "platform/ports.h"
 
 namespace {
@@ -130,6 +133,50 @@ TEST_F(CommLayer, APortTheDriverCannotServeHasNoCarrier) {
         CommSend(MakeText("lost"));
         CommPurgeOutput();
         CommDrain();
+    }
+}
+
+// What leaves the line unheard is said before the door runs into it, with
+// the setting to change.
+TEST_F(CommLayer, AMisconfiguredLineIsSaidWithTheSettingToSet) {
+    struct Case {
+        const char* name;
+        bool endpoint;
+        int wired;  // the UART's IRQ line
+        std::int16_t irq;
+        bool fossil;
+        const char* said;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"no endpoint", false, 4, 0, false, "COM1 leads nowhere, so the caller's line has no carrier: set DOORKIT_COM1 "},
+        {"no endpoint, FOSSIL", false, 4, 0, true, "set DOORKIT_COM1 "},
+        {"other line", true, 5, 0, false, "wired to IRQ 5 but the door's driver listens on IRQ 4: set DOORKIT_COM1_IRQ=4"},
+        {"2 against 9", true, 2, 9, false, "IRQ 2 and 9 are two lines here"},
+        {"other line, FOSSIL", true, 5, 0, true, nullptr},
+        {"as wired", true, 5, 5, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        for (int i = 0; i < UartPortCount; ++i) UartPortTable[i] = saved_[i];
+        CommStartup();
+        if (c.endpoint) {
+            ASSERT_NE(MemoryEndpointAttach(1), nullptr);
+        }
+        {
+            PcHold hold;
+            Uart8250SetIrq(0, c.wired);
+        }
+        DoorState.UseFossil = c.fossil;
+        ::testing::internal::CaptureStderr();
+        Open(1, c.irq);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "") << c.name;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << c.name << ": one line";
+        }
+        DoorState.UseFossil = false;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comm/line_wait.h"
 #include "comm/uart_driver.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
@@ -25,5 +26,6 @@ protected:
         HeapReset(kDefaultHeapBytes);
         HostIdleStart();  // the waits' sleeps end when the line moves
         UartStartup();
+        LineKeysReset();
     }
 };

@@ -52,7 +52,9 @@ TEST_F(UartDriver, SpeedsGiveTheirDivisorsAndOutOfRangeSpeedsClamp) {
     struct Case { std::int32_t speed; std::uint16_t divisor; };
     const Case cases[] = {{300, 384}, {0, 384}, {200, 384}, {-5, 384}, {1200, 96}, {2400, 48}, {9600, 12},
                           {14400, 8}, {19200, 6}, {28800, 4}, {33600, 3}, {38400, 3}, {57600, 2},
-                          {115200, 1}, {230400, 1}};
+                          {115200, 1}, {230400, 1},
+                          // The divisor is rounded to the nearest: 1.5 and 9.6.
+                          {76800, 2}, {12000, 10}};
     for (const Case& c : cases) {
         UartSetLine(1, c.speed, 8, 'N', 1);
         EXPECT_EQ(Divisor(1), c.divisor) << c.speed;
@@ -157,7 +159,6 @@ TEST_F(UartDriver, AFullOutputBufferDropsForTryWriteAndWaitsForWrite) {
     EXPECT_TRUE(Status(1) & OutOverflow);
 
     std::atomic<bool> done{false};
-    UartPorts[0].UartStatus.fetch_and(static_cast<std::uint8_t>(~OutOverflow));
     std::thread writer([&] {
         UartWrite(1, '#');
         done = true;
@@ -165,8 +166,9 @@ TEST_F(UartDriver, AFullOutputBufferDropsForTryWriteAndWaitsForWrite) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(done.load());
     PortOut(0x21, PicMaster().imr & ~0x10);
-    CpuDeliver();  // one byte goes to the transmitter, which makes room
-    writer.join();
+    CpuDeliver();  // one byte goes to the transmitter, which makes room ...
+    writer.join();  // ... and clears the overflow the writer waited behind
+    EXPECT_FALSE(Status(1) & OutOverflow);
     std::vector<std::uint8_t> sent = Drain(1);
     ASSERT_EQ(sent.size(), 33u);
     EXPECT_EQ(sent[0], 'a');
@@ -246,6 +248,17 @@ TEST_F(UartDriver, CtsLowHoldsOutputUntilItRises) {
     BusStepLines(1, kCarrier);
     EXPECT_FALSE(Status(1) & CtsHold);
     EXPECT_EQ(Drain(1), (std::vector<std::uint8_t>{'c'}));
+
+    // CTS falling while sending: the transmit interrupt goes off, the
+    // character in the transmitter leaves, the rest stays queued.
+    for (char c : {'x', 'y', 'z'}) UartTryWrite(1, static_cast<std::uint8_t>(c));
+    CpuDeliver();  // 'x' is in the transmitter
+    BusStepLines(1, kLineDcd | kLineDsr);
+    EXPECT_FALSE(Reg(1, 1) & 0x02);
+    EXPECT_EQ(Drain(1), (std::vector<std::uint8_t>{'x'}));
+    EXPECT_EQ(UartBufferLevel(1, 'O'), 2);
+    BusStepLines(1, kCarrier);
+    EXPECT_EQ(Drain(1), (std::vector<std::uint8_t>{'y', 'z'}));
 }
 
 TEST_F(UartDriver, RtsFallsAt255HeldAndRisesAt254) {
@@ -266,6 +279,11 @@ TEST_F(UartDriver, FlushEmptiesWhatItNamesInEitherCase) {
     EXPECT_EQ(UartBufferLevel(1, 'I'), 251);
     UartFlush(1, 'i');
     EXPECT_EQ(UartBufferLevel(1, 'I'), 256);
+    EXPECT_EQ(Status(1) & (InEmpty | InFull | InOverflow), InEmpty);
+    // A full buffer that dropped a character: the flush clears both marks.
+    for (int i = 0; i < 257; ++i) BusStepReceive(1, 'f');
+    ASSERT_EQ(Status(1) & (InFull | InOverflow), InFull | InOverflow);
+    UartFlush(1, 'I');
     EXPECT_EQ(Status(1) & (InEmpty | InFull | InOverflow), InEmpty);
 }
 
@@ -292,6 +310,34 @@ TEST_F(UartDriver, ReleaseGivesThePortBackAndLeavesDtrAndRtsRaised) {
     EXPECT_EQ(Reg(1, 4) & 0x03, 0x03);
     BusStepReceive(1, 'z');  // nothing reaches the driver any more
     EXPECT_EQ(PicMaster().isr, 0);
+}
+
+TEST_F(UartDriver, ReleaseRaisesRtsThatInputFlowLowered) {
+    Door();
+    UartPorts[0].UartFlow.store(FlowRts);
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(BusStepReceive(1, 'r'));  // a door that never read them
+    ASSERT_EQ(Reg(1, 4) & 0x02, 0);
+    UartRelease();
+    EXPECT_EQ(Reg(1, 4) & 0x03, 0x03);
+}
+
+TEST_F(UartDriver, WaitSentLastsUntilTheTransmitterIsEmpty) {
+    Door();
+    UartTryWrite(1, 'x');
+    CpuDeliver();  // 'x' is in the transmitter, the queue empty, the interrupt off
+    ASSERT_TRUE(Status(1) & OutEmpty);
+    ASSERT_FALSE(Reg(1, 1) & 0x02);
+    std::atomic<bool> done{false};
+    std::thread drain([&] {
+        UartWaitSent(1);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());  // a port given back now would cut 'x' off
+    std::uint8_t b;
+    ASSERT_TRUE(BusStepTransmit(1, &b));
+    drain.join();
+    EXPECT_EQ(b, 'x');
 }
 
 TEST_F(UartDriver, AWaitEndsWhenTheCarrierGoes) {

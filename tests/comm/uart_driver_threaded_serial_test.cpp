@@ -5,8 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/line_wait.h"
 #include "comm/serial_world.h"
+#include "platform/host/console_host.h"
 #include "platform/host/memory_endpoint.h"
+#include "platform/keys.h"
+#include "platform/pc/bus.h"
 #include "platform/ports.h"
 
 namespace {
@@ -151,7 +155,10 @@ TEST_F(UartThreaded, AReceivedBurstStopsAtRtsAndLosesNothing) {
     std::uint8_t in[kIn];
     for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
     ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the burst runs into RTS
+    // The burst runs into RTS.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((MemoryEndpointControl(1) & kControlRts) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(MemoryEndpointControl(1) & kControlRts, 0);
     EXPECT_EQ(UartPorts[0].UartStatus.load() & InOverflow, 0);
     for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;
@@ -170,6 +177,73 @@ TEST_F(UartThreaded, TheCarrierDroppingEndsAWaitForRoom) {
     outside.join();
     EXPECT_EQ(UartCarrier(1), 0);
     EXPECT_EQ(MemoryEndpointPending(1), 1);
+}
+
+// Seconds since 'start'.
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(UartThreaded, APortWhoseInterruptNeverComesIsDeafWithinTheLimit) {
+    ASSERT_NE(MemoryEndpointAttach(1), nullptr);
+    UartPortTable[0].Irq = 5;  // the UART stays wired to IRQ 4
+    BusStart();
+    ASSERT_TRUE(UartInstall(1, 256, 32));
+    UartSetLine(1, 115200, 8, 'N', 1);
+    while (UartCarrier(1) == 0) std::this_thread::yield();
+    auto start = std::chrono::steady_clock::now();
+    String text;
+    for (int i = 0; i < 200; ++i) TextAppend(text, "d");
+    UartSendString(1, text);  // every character after the 32nd finds the queue full
+    double took = Since(start);
+    EXPECT_EQ(UartPorts[0].GaveUp, UartDeaf);
+    EXPECT_GE(took, UartDeafHundredths / 100.0 - 0.5);
+    EXPECT_LT(took, UartDeafHundredths / 100.0 + 5.0);  // once, not once a character
+    EXPECT_EQ(UartCarrier(1), 1);
+    UartPortTable[0].Irq = 4;
+}
+
+TEST_F(UartThreaded, ACallerSlowToReadHoldsOutputAndLosesNothing) {
+    Start(1);  // the outside takes nothing for a spell longer than the deaf limit
+    std::atomic<bool> written{false};
+    std::thread door([&] {
+        for (int i = 0; i < 100; ++i) UartWrite(1, FromPc(i));
+        written = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    while (Since(start) < UartDeafHundredths / 100.0 + 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(written.load());
+    EXPECT_EQ(UartPorts[0].GaveUp, UartServing);
+    MemoryEndpointSetCapacity(1, 64 * 1024, 64 * 1024);  // the caller reads again
+    door.join();
+    UartWaitSent(1);
+    std::uint8_t out[200];
+    int n = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         n < 100 && std::chrono::steady_clock::now() < deadline;) {
+        int got = MemoryEndpointTake(1, out + n, static_cast<int>(sizeof out) - n);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n += got;
+    }
+    ASSERT_EQ(n, 100);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(out[i], FromPc(i)) << i;
+}
+
+TEST_F(UartThreaded, TheSysopsF10EndsAWaitForAHeldLine) {
+    Start(1);
+    ConsoleKeyPush('a');
+    ConsoleKeyPushExtended(kF10);
+    ConsoleKeyPushExtended(kHome);
+    ConsoleKeyPush('b');
+    for (int i = 0; i < 40; ++i) UartWrite(1, 'w');  // would wait for the caller
+    EXPECT_EQ(UartPorts[0].GaveUp, UartEjected);
+    EXPECT_FALSE(ConsoleKeyWaiting());
+    // The sysop's other keys wait for the door's key input, in order.
+    for (int want : {int{'a'}, 0, int{kHome}, int{'b'}}) {
+        ASSERT_TRUE(LineKeyWaiting());
+        EXPECT_EQ(LineReadKey(), want);
+    }
+    EXPECT_FALSE(LineKeyWaiting());
 }
 
 }  // namespace

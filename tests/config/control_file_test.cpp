@@ -64,7 +64,7 @@ const FossilCase kFossilCases[] = {
     {"yes", true, false},  {"on", true, false},   {"7", true, false},    {"T", true, false},
     {"no", false, true},   {"0", false, true},    {"OFF", false, true},  {"f", false, true},
     {"-2", true, true},    {"GR", true, true},    {"-2", false, false},  {"YES ", false, false},
-    {"", true, true},
+    {"", true, true},      {"1", true, false},
 };
 
 TEST_F(ControlFileTest, FossilTakesYesNoWordsAndNumbers) {
@@ -149,13 +149,14 @@ TEST_F(ControlFileTest, MemoryRunningOutKeepsTheEntriesRead) {
 }
 
 TEST_F(ControlFileTest, IntLookupGivesTheDefaultForNonNumbers) {
-    WriteFile("DOOR.CTL", "A 12\nB 12x\nC\nD -1\nE +4\n");
+    WriteFile("DOOR.CTL", "A 12\nB 12x\nC\nD -1\nE +4\nF -5\n");
     CtlLoad(MakeText("DOOR.CTL"));
     EXPECT_EQ(CtlGetInt("a", 5), 12);
     EXPECT_EQ(CtlGetInt("B", 5), 5);
     EXPECT_EQ(CtlGetInt("C", 5), 5);
     EXPECT_EQ(CtlGetInt("D", 5), 5);
     EXPECT_EQ(CtlGetInt("E", 5), 4);
+    EXPECT_EQ(CtlGetInt("F", 5), -5);  // only -1 stands for "no number"
     EXPECT_EQ(CtlGetInt("Z", 5), 5);
 }
 

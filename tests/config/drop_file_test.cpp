@@ -127,7 +127,7 @@ const FixtureCase kFixtureCases[] = {
     {"doorsys31-local", "DOOR.SYS", "DOORSYS", "MARY", "JONES", "Salem, OR", 0, 0, 50, 30, 2, 0, 1, true},
     {"dorinfo-remote", "DORINFO1.DEF", "DORINFO", "JOHN", "SMITH", "Portland, OR", 28800, 0, 100, 45, 2, 2, 1, false},
     {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "SARA", "LOCKE", "Local Console", 0, 0, 255, 90, 2, 0, 1, true},
-    {"door32-remote", "DOOR32.SYS", "DOOR32", "John", "Smith", "", 115200, 0, 100, 45, 2, 0, 3, true},
+    {"door32-remote", "DOOR32.SYS", "DOOR32", "John", "Smith", "", 115200, 0, 100, 45, 2, 1, 3, false},
     {"door32-local", "DOOR32.SYS", "DOOR32", "Sara", "Locke", "", 0, 0, 255, 90, 2, 0, 1, true},
     {"sfdoors-remote", "SFDOORS.DAT", "SFDOORS", "JOHN", "SMITH", "Portland, OR", 28800, 0, 100, 45, 2, 2, 3, false},
     {"sfdoors-local", "SFDOORS.DAT", "SFDOORS", "SARA", "LOCKE", "Local Console", 0, 0, 255, 90, 2, 0, 1, true},
@@ -148,6 +148,38 @@ TEST_F(DropFileTest, EachShippedFormatFillsTheCallersDetails) {
         EXPECT_EQ(DoorState.GraphicsMode, c.graphics);
         EXPECT_EQ(DoorState.ComPort, c.comPort);
         EXPECT_EQ(DoorState.Node, c.node);
+        EXPECT_EQ(DoorState.LocalMode, c.local);
+    }
+}
+
+// DOOR32.SYS names its line by comm type and handle; a caller's line is on
+// COM1 unless a port was named.
+TEST_F(DropFileTest, Door32CommTypeAndHandleNameTheLine) {
+    const struct {
+        const char* lines;
+        int comPortBefore;
+        int type;
+        std::int32_t handle;
+        int comPort;
+        bool local;
+    } cases[] = {
+        {"2\r\n5\r\n38400\r\n", 0, 2, 5, 1, false},
+        {"1\r\n7\r\n38400\r\n", 3, 1, 7, 3, false},
+        {"2\r\n-1\r\n38400\r\n", 0, 2, -1, 1, false},
+        {"0\r\n0\r\n0\r\n", 0, 0, 0, 0, true},
+        {"x\r\nsock\r\n38400\r\n", 0, -1, kDropNoHandle, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Fresh();
+        CopySource("examples/DROP.INI");
+        WriteFile("DOOR32.SYS", c.lines);
+        TextAssign(DoorState.BBSType, "DOOR32");
+        DoorState.ComPort = static_cast<std::uint8_t>(c.comPortBefore);
+        LoadDropFile();
+        EXPECT_EQ(DropCommType(), c.type);
+        EXPECT_EQ(DropCommHandle(), c.handle);
+        EXPECT_EQ(DoorState.ComPort, c.comPort);
         EXPECT_EQ(DoorState.LocalMode, c.local);
     }
 }
@@ -262,18 +294,30 @@ TEST_F(DropFileTest, CommandLineAndControlValuesThatAreSetStay) {
     EXPECT_EQ(DoorState.ComPort, 4);
 }
 
-TEST_F(DropFileTest, DropFileIsJoinedToItsNameWithoutASeparator) {
-    std::filesystem::create_directories(dir_ / "BBS");
+// A node folder written with or without its closing separator, or the drop
+// file itself, finds the file; a folder that exists without it finds nothing.
+TEST_F(DropFileTest, DropFileFindsTheFileWithOrWithoutItsClosingSeparator) {
+    std::filesystem::create_directories(dir_ / "node1");
+    std::filesystem::create_directories(dir_ / "empty");
     WriteFile("DROP.INI", "[DOORSYS]\nBaudRate=1\n");
-    WriteFile("BBSDOOR.SYS", "1200\r\n");
-    WriteFile("BBS/DOOR.SYS", "2400\r\n");
-    TextAssign(DoorState.DropFile, "BBS");
-    LoadDropFile();
-    EXPECT_EQ(DoorState.BaudRate, 1200);
-    DropFree();
-    TextAssign(DoorState.DropFile, "BBS\\");
-    LoadDropFile();
-    EXPECT_EQ(DoorState.BaudRate, 2400);
+    WriteFile("node1/DOOR.SYS", "2400\r\n");
+    WriteFile("emptyDOOR.SYS", "1200\r\n");
+    const struct {
+        std::string dropFile;
+        std::int32_t speed;
+    } cases[] = {
+        {"node1/", 2400},         {"node1\\", 2400},        {"node1", 2400},
+        {"NODE1", 2400},          {"node1/DOOR.SYS", 2400}, {"node1\\door.sys", 2400},
+        {"empty", 0},
+        {"missing", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropFile);
+        DropFree();
+        TextAssign(DoorState.DropFile, c.dropFile.c_str());
+        LoadDropFile();
+        EXPECT_EQ(DoorState.BaudRate, c.speed);
+    }
 }
 
 TEST_F(DropFileTest, NoDefinitionsReadLineZeroForEveryField) {

@@ -6,6 +6,7 @@
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
 #include "support/door_world.h"
+#include "support/stepped_caller.h"
 
 namespace {
 
@@ -73,6 +74,35 @@ TEST_F(AnsiCommands, SetColorsReachTheLocalScreen) {
         EXPECT_EQ(DoorState.CurrentFore, c.fore);
         EXPECT_EQ(DoorState.CurrentBack, c.back);
     }
+}
+
+// The caller's bytes of every colour command, from the colour code tables:
+// foreground codes 30 34 32 36 31 35 33 37 and background codes 40 44 42 46
+// 41 45 43 47 for colours 0 to 7.
+TEST_F(AnsiCommands, EveryColourCommandSendsItsCodeToTheCaller) {
+    const char* const fore[8] = {"30", "34", "32", "36", "31", "35", "33", "37"};
+    const char* const back[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+    SteppedCallerOn();
+    for (int color = 0; color < 32; ++color) {
+        const char* attribute = color >= 16 ? ";5" : color >= 8 ? ";1" : "";
+        SetForeground(color);
+        EXPECT_EQ(SteppedCallerTake(), std::string("\x1B[") + attribute + ";" + fore[color % 8] + "m") << color;
+    }
+    SetForeground(12);
+    SteppedCallerTake();
+    for (int color = 0; color < 8; ++color) {
+        DoorState.CurrentBack = 9;
+        SetBackground(color);
+        EXPECT_EQ(SteppedCallerTake(), std::string("\x1B[") + back[color] + "m") << color;
+        EXPECT_EQ(DoorState.CurrentBack, color);
+    }
+    // Black behind light grey goes out as the full reset.
+    SetForeground(7);
+    SetBackground(0);
+    EXPECT_EQ(SteppedCallerTake(), "\x1B[;37m\x1B[0m");
+    SetColors(14, 1);
+    EXPECT_EQ(SteppedCallerTake(), "\x1B[;1;33m\x1B[44m");
+    SteppedCallerOff();
 }
 
 TEST_F(AnsiCommands, BlackBehindLightGreyIsAFullReset) {

@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "support/door_world.h"
 #include "support/screen_dump.h"
+#include "support/stepped_caller.h"
 
 namespace {
 
@@ -111,6 +112,20 @@ TEST_F(Chat, LineChatWrapsAtColumn76) {
     }
 }
 
+TEST_F(Chat, LineChatWrapErasesTheCarriedWordOnTheCallersScreenToo) {
+    // "ab " leaves the cursor in column 4; the 72nd e reaches column 76 and
+    // goes back to column 4, one BS, space, BS for each character.
+    const std::string e72(72, 'e');
+    std::string erased;
+    for (int i = 0; i < 72; ++i) erased += "\b \b";
+    SteppedCallerOn();
+    PressExtended(kF2);
+    TypeKeys("ab " + e72 + "\x1bk");
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_THAT(SteppedCallerTake(), ::testing::HasSubstr("ab " + e72 + erased + "\n\r" + e72 + "\x1B[;1;34m"));
+    SteppedCallerOff();
+}
+
 TEST_F(Chat, LineChatInAsciiModeShowsEveryKey) {
     DoorState.GraphicsMode = kAsciiGraphics;
     PressExtended(kF2);
@@ -150,6 +165,8 @@ TEST_F(Chat, SplitChatWrapsAtColumn78AndRestartsThePane) {
         {"word carried", "hello " + w72 + "z", "hello", w72 + "z"},
         {"backspace before the wrap", "hello wq\b" + std::string(71, 'w') + "z", "hello", w72 + "z"},
         {"space in column 78", std::string(77, 'x') + " y", std::string(77, 'x'), "y"},
+        // A space in column 1 is no word boundary: nothing is erased.
+        {"one space then letters to the edge", " " + std::string(77, 'x') + "y", " " + std::string(77, 'x'), "y"},
         {"CR", "ab\rcd", "ab", "cd"},
         {"backspace on an empty row", "\ba\r\bb\b\bc", "a", "c"},
         {"keys 128 to 255 and controls ignored, DEL shown", "a\x80\xff\x01\t\nb\x7f", "ab\x7f", ""},

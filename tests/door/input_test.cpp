@@ -10,6 +10,7 @@
 #include "comm/comm.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
+#include "door/door_clock.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "platform/host/clock.h"
@@ -136,18 +137,27 @@ TEST_F(Input, F10EjectsTheCallerWithExitZero) {
     }
 }
 
+// The door clock's reading as a wait began, for the child's report at its
+// exit of how many whole minutes the wait lost.
+std::int32_t gMinutesAtWait = 0;
+void ReportMinutesLost() { std::fprintf(stderr, "minutes lost %d\n", gMinutesAtWait - MinutesRemaining()); }
+
 TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
+    // A wait that has lost 3 minutes still waits; the 4th ends it.
     ClockRelease();
     EXPECT_EXIT(
         {
             Print("Prompt");
             ReportScreenAtExit();
-            ClockSetRate(20000.0);  // four minutes in about 12 ms
+            std::atexit(ReportMinutesLost);
+            ClockSetRate(120.0);  // a clock minute in 500 ms: room for a loaded machine
+            gMinutesAtWait = MinutesRemaining();
             GetKey();
         },
         ::testing::ExitedWithCode(0),
-        ::testing::HasSubstr("row 1 [Prompt] attr 07\nrow 2 [User KeyBoard Input Time Exceeded] attr 07\n"
-                             "cursor 1,4\n"));
+        ::testing::AllOf(::testing::HasSubstr("minutes lost 4\n"),
+                         ::testing::HasSubstr("row 1 [Prompt] attr 07\nrow 2 [User KeyBoard Input Time Exceeded] attr 07\n"
+                                              "cursor 1,4\n")));
 }
 
 TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
@@ -200,6 +210,7 @@ TEST_F(Input, GetLineEditsOnBothScreens) {
         {"escape clears", "hello\x1bx\r", "x", "x    "},
         {"ignored keys", "a~\t\x7f\xe9\x01" "b\r", "ab", "ab "},
         {"enter alone", "\r", "", "  "},
+        {"the last kept key and the first refused", "}~ }\r", "} }", "} } "},
     };
     for (const auto& c : cases) {
         ResetDoorWorld();

@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +22,10 @@
 #include "door/startup.h"
 #include "comm/comm.h"
 #include "comm/uart_driver.h"
+#include "door/door_end.h"
+#include "platform/host/console_host.h"
 #include "platform/host/endpoint.h"
+#include "platform/keys.h"
 #include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
@@ -52,6 +60,23 @@ std::string Take(int port, std::size_t atLeast = 0) {
     int n;
     while ((n = MemoryEndpointTake(port, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), n);
     return out;
+}
+
+// True once a thread of this process other than the caller's sleeps in
+// poll, as the bus thread does on a quiet line; false after five seconds.
+bool BusThreadAsleep() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            long call = -1;
+            std::ifstream(task.path() / "syscall") >> call;
+            if (call == SYS_poll || call == SYS_ppoll) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // Each interrupt 14h call as "AX DX" in hex.
@@ -138,8 +163,8 @@ TEST_F(RemoteCaller, ANewSpeedReachesAQuietLineAtOnce) {
     for (const Driver& d : kDrivers) {
         PowerOn();
         StartWithCaller(1, "GR", d.args);
-        // Long enough for the bus thread to go to sleep on the quiet line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The bus thread gone to sleep on the quiet line: only a wake reaches it.
+        ASSERT_TRUE(BusThreadAsleep()) << d.name;
         CommSetBaud(57600);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (MemoryEndpointSpeed(1) != 57600 && std::chrono::steady_clock::now() < until)
@@ -232,6 +257,43 @@ TEST_F(RemoteCaller, CarrierLostWhereverItIsTested) {
             ::testing::ExitedWithCode(0),
             ::testing::AllOf(::testing::HasSubstr(kDroppedCarrier), ::testing::Not(::testing::HasSubstr("never")),
                              ::testing::Not(::testing::HasSubstr("went on"))))
+            << c.name;
+    }
+}
+
+// A port that never interrupts is said once and ends as a hang-up does; a
+// caller who stops reading holds the output until the sysop's F10 ejects.
+TEST_F(RemoteCaller, ALineThatCannotCarryTheOutputEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool held;  // the caller reads nothing; F10 is pressed
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"deaf uart", {"/I5"}, false,
+         {kDroppedCarrier, "COM1 hears no interrupt on IRQ 5", "wired to IRQ 4 but the door's driver listens on IRQ 5"}},
+        {"held uart, F10", {}, true, {kEjectWords}},
+        {"held fossil, F10", {"/F"}, true, {kEjectWords}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                WriteFile("DOOR.SYS", DoorSysText(1, 28800, 38400, "GR"));
+                SetArgs(c.args);
+                ReportScreenAtExit();
+                DoorStartSequence();
+                if (c.held) {
+                    MemoryEndpointSetCapacity(1, 64 * 1024, 1);
+                    ConsoleKeyPushExtended(kF10);
+                }
+                std::string text(250, 'o');
+                for (int i = 0; i < 40; ++i) Print(MakeText(text.c_str()));
+                std::fprintf(stderr, "the door went on\n");
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::HasSubstr(c.said.front()), ::testing::HasSubstr(c.said[c.said.size() / 2]),
+                             ::testing::HasSubstr(c.said.back()), ::testing::Not(::testing::HasSubstr("went on"))))
             << c.name;
     }
 }

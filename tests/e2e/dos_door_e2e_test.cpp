@@ -133,6 +133,11 @@ TEST_F(DosDoor, ScreensMatchTheLinuxBuildCellForCell) {
                {ExtendedKey(kF7)}, BiosKeys("k500\r")})},
         {"sysop ejects the caller", {}, Join({BiosKeys("Jane Doe\rhi\r"), {ExtendedKey(kF10)}})},
         {"help screen", {"/?"}, {}},
+        // The line chat's Enters take the sysop down to the window's last
+        // row; the split chat's clear screens must blank it too.
+        {"clear screen with text on row 24", {},
+         Join({BiosKeys("John Smith\r"), {ExtendedKey(kF2)}, BiosKeys(std::string(19, '\r') + "edge\x1b" "abc"),
+               {ExtendedKey(kF3)}, BiosKeys("\x1b\rk42\r")})},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +91,21 @@ protected:
         return utime + stime;
     }
 
+    // True once the door's main thread sleeps in poll (its one idle wait)
+    // with the keys taken; false after five seconds.
+    bool AsleepInPoll() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            int queued = 0;
+            long call = -1;
+            std::ifstream("/proc/" + std::to_string(pid_) + "/syscall") >> call;
+            if (ioctl(keys_, FIONREAD, &queued) == 0 && queued == 0 && (call == SYS_poll || call == SYS_ppoll))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
     std::string dir_;
     pid_t pid_ = -1;
     int keys_ = -1;
@@ -104,7 +121,7 @@ TEST_F(HeadlessDoor, AnswersEveryPromptFromThePipe) {
 TEST_F(HeadlessDoor, WithThePipeOpenItWaitsWithoutSpinningAndASignalEndsItWithZero) {
     Start();
     Type("John Smith\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(AsleepInPoll()) << "the door never reached its idle wait";
     long before = CpuTicks();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_LT(CpuTicks() - before, sysconf(_SC_CLK_TCK) / 10);  // under a tenth of the second

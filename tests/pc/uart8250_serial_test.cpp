@@ -142,6 +142,19 @@ TEST_F(Chips, ControllersDeliverByPriorityAndEndByEoi) {
     EXPECT_EQ(PicAcknowledge(), -1);
 }
 
+TEST_F(Chips, ANonSpecificEoiEndsTheNestedInterruptFirst) {
+    PicWrite(0x21, 0x00);
+    PicDrive(4, 0, true);
+    EXPECT_EQ(PicAcknowledge(), 0x0C);
+    PicDrive(1, 1, true);                // a higher line interrupts line 4's routine
+    EXPECT_EQ(PicAcknowledge(), 0x09);
+    EXPECT_EQ(PicMaster().isr, 0x12);
+    PicWrite(0x20, 0x20);                // the highest in service ends: line 1
+    EXPECT_EQ(PicMaster().isr, 0x10);
+    PicWrite(0x20, 0x20);
+    EXPECT_EQ(PicMaster().isr, 0x00);
+}
+
 }  // namespace
 
 // The processor's side, with its own locking.

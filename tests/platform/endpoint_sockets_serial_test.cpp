@@ -63,19 +63,22 @@ TEST_F(EndpointSockets, ListenWaitsForOneCallerAndSpeaksTelnet) {
     EXPECT_EQ(said, "doorkit: COM1 waits for a caller on " + where + "\n");
     EXPECT_TRUE(Carrier(*pump.endpoint));
 
-    // The offer that puts a client in character mode.
-    EXPECT_EQ(ReadFor(peer, 6), "\xFF\xFB\x01\xFF\xFB\x03");
-    // The client agrees, offers window size and asks for a terminal type;
-    // typed lines end in CR LF and CR NUL; a literal 0xFF comes doubled.
-    std::string typed("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F\xFF\xFD\x18"
+    // The offer that puts a client in character mode, and the questions for
+    // its terminal type and window size.
+    EXPECT_EQ(ReadFor(peer, 12), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18\xFF\xFD\x1F");
+    // The client agrees, offers window size and asks for a terminal type,
+    // then offers to suppress go-ahead itself; typed lines end in CR LF and
+    // CR NUL; a literal 0xFF comes doubled.
+    std::string typed("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F\xFF\xFD\x18\xFF\xFB\x03"
                       "ab\r\nc\r\0d\xFF\xFF"
                       "e\r",
-                      24);
+                      27);
     WriteAll(peer, typed);
     std::string door("ab\rc\rd\xFF" "e\r", 9);
     ASSERT_TRUE(PumpUntilReceived(pump, door.size()));
     EXPECT_EQ(pump.received, door);
-    EXPECT_EQ(ReadFor(peer, 6), "\xFF\xFE\x1F\xFF\xFC\x18") << "window size and terminal type refused";
+    EXPECT_EQ(ReadFor(peer, 6), "\xFF\xFC\x18\xFF\xFD\x03")
+        << "the door has no terminal type of its own to give; go-ahead suppression taken";
 
     pump.toSend = "x\xFFy";
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));

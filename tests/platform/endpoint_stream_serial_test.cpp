@@ -1,12 +1,18 @@
 // The line over a descriptor: an inherited socket and stdio with real peers,
 // pacing at the programmed speed, the UTF-8 caller, hang-ups, and the ports
 // that cannot be opened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -56,7 +62,7 @@ protected:
 
 TEST_F(EndpointStream, InheritedSocketCarriesBothWaysUnchanged) {
     ASSERT_NE(OpenFd(line.door), nullptr);
-    EXPECT_TRUE(Carrier(*pump.endpoint));
+    EXPECT_EQ(pump.endpoint->ops->lines(*pump.endpoint), kLineCts | kLineDsr | kLineDcd);
     std::string typed("hello\r\xFF\x82", 8);
     WriteAll(line.caller, typed);
     ASSERT_TRUE(PumpUntilReceived(pump, typed.size()));
@@ -73,10 +79,11 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     utf8.utf8 = true;
     ASSERT_NE(OpenFd(line.door, utf8), nullptr);
 
-    // Box drawing, é, a picture of a control code, and the codes a terminal acts on.
-    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a", 10);
+    // Box drawing, é, a picture of a control code, and the codes a terminal
+    // acts on, DEL among them.
+    pump.toSend = std::string("\xCD\xBA" "A\x82\x01\r\n\x1B\b\a\x7F", 11);
     ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
-    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a";
+    std::string expected = "\u2550\u2551A\u00E9\u263A\r\n\x1B\b\a\x7F";
     EXPECT_EQ(ReadFor(line.caller, expected.size()), expected);
 
     struct Case {
@@ -102,6 +109,122 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
         }
         EXPECT_EQ(pump.received, c.pc) << c.typed;
     }
+}
+
+// The caller's input options: DEL as Backspace, and UTF-8 typing decoded
+// while the door's output goes out as it is.
+TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
+    struct Case {
+        bool delAsBs;
+        bool utf8In;
+        std::string typed;
+        std::string pc;
+        std::string sent;  // what the door's 0x82 becomes on the line
+    };
+    const Case cases[] = {
+        {true, false, "ab\x7F\b", "ab\b\b", "\x82"},
+        {false, false, "ab\x7F\b", "ab\x7F\b", "\x82"},
+        {false, true, "\u00E9\u2592x", "\x82\xB1x", "\x82"},
+        {true, true, "\u00E9\x7F", "\x82\b", "\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SocketPair pair;
+        EndpointOptions options;
+        options.delAsBs = c.delAsBs;
+        options.utf8In = c.utf8In;
+        ASSERT_NE(OpenFd(pair.door, options), nullptr);
+        pump.received.clear();
+        WriteAll(pair.caller, c.typed);
+        ASSERT_TRUE(PumpUntilReceived(pump, c.pc.size()));
+        EXPECT_EQ(pump.received, c.pc);
+        pump.toSend = "\x82";
+        ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); }));
+        EXPECT_EQ(ReadFor(pair.caller, c.sent.size()), c.sent);
+        CloseEndpoints();
+    }
+}
+
+TEST_F(EndpointStream, TelnetCallerCannotStartCompression) {
+    ASSERT_NE(OpenFd(line.door, Telnet()), nullptr);
+    // The offer, and the questions for the terminal's type and size.
+    ASSERT_EQ(ReadFor(line.caller, 12), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18\xFF\xFD\x1F");
+    // COMPRESS2 begins, then a zlib stream of ten 'A's: the door never agreed,
+    // so what follows is read on as it is.
+    std::string packed("\x78\x9C\x73\x74\x84\x01\x00\x0E\x01\x02\x8B", 11);
+    WriteAll(line.caller, std::string("\xFF\xFA\x56\xFF\xF0", 5) + packed + "ok");
+    ASSERT_TRUE(PumpUntilReceived(pump, packed.size() + 2));
+    PumpUntil(pump, [] { return false; }, 100);  // and nothing after it
+    EXPECT_EQ(pump.received, packed + "ok");
+}
+
+// A caller who stops reading and floods negotiation: every answer is whole
+// or not sent, and the door's own output still finds its room.
+TEST_F(EndpointStream, NegotiationFloodNeitherCutsAnswersNorTakesTheDoorsRoom) {
+    int small = 4096;
+    setsockopt(line.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ASSERT_NE(OpenFd(line.door, Telnet()), nullptr);
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) flood += "\xFF\xFD\xC8";  // DO 200
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        WriteAll(line.caller, flood);
+        written.store(true);
+    });
+    bool allWritten = PumpUntil(pump, [&] { return written.load(); }, 20000);
+    if (!allWritten) shutdown(line.caller, SHUT_RDWR);
+    writer.join();
+    ASSERT_TRUE(allWritten);
+    ASSERT_TRUE(PumpUntil(pump, [&] {
+        int unread = 0;
+        return ioctl(line.door, FIONREAD, &unread) == 0 && unread == 0;
+    }));
+    pump.toSend = "MARK";
+    ASSERT_TRUE(PumpUntil(pump, [&] { return pump.toSend.empty(); })) << "the door's output has its room";
+
+    std::string wire;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        auto end = Clock::now() + std::chrono::seconds(10);
+        char chunk[4096];
+        while (Clock::now() < end && !(wire.size() >= 4 && wire.compare(wire.size() - 4, 4, "MARK") == 0)) {
+            pollfd p{line.caller, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = read(line.caller, chunk, sizeof chunk);
+            if (n <= 0) break;
+            wire.append(chunk, static_cast<std::size_t>(n));
+        }
+        done.store(true);
+    });
+    PumpUntil(pump, [&] { return done.load(); }, 15000);
+    reader.join();
+
+    std::string data;
+    int refusals = 0;
+    bool whole = true;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        auto b = static_cast<unsigned char>(wire[i]);
+        if (b != 0xFF) {
+            data.push_back(wire[i]);
+            continue;
+        }
+        if (i + 2 >= wire.size()) {
+            whole = false;
+            break;
+        }
+        auto command = static_cast<unsigned char>(wire[i + 1]);
+        auto option = static_cast<unsigned char>(wire[i + 2]);
+        if (command == 0xFC && option == 200) {
+            ++refusals;
+        } else if (!(command == 0xFB && (option == 1 || option == 3)) &&
+                   !(command == 0xFD && (option == 0x18 || option == 0x1F))) {
+            whole = false;  // a cut answer took the next byte as its option
+        }
+        i += 2;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(data, "MARK");
+    EXPECT_GT(refusals, 0);
 }
 
 TEST_F(EndpointStream, InputReachesTheUartNoFasterThanTheLine) {
@@ -147,6 +270,9 @@ TEST_F(EndpointStream, HangUpDropsCarrier) {
     ASSERT_NE(OpenFd(line.door), nullptr);
     close(line.caller);
     line.caller = -1;
+    // The read of 0 bytes is the hang-up, whatever an earlier call on the
+    // line's thread left in errno (a full socket's EAGAIN, say).
+    errno = EAGAIN;
     EXPECT_TRUE(PumpUntil(pump, [&] { return !Carrier(*pump.endpoint); }));
     // Output after the hang-up goes nowhere, and the transmitter does not stall.
     pump.toSend = "lost";
@@ -267,9 +393,21 @@ TEST(EndpointOpen, UnusableEndpointSaysSoInOneLine) {
         ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ASSERT_EQ(listen(taken, 1), 0);
     }
+    // Descriptors a BBS might hand over by mistake.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    int regular = fileno(file);
+    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int unconnected = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto fdCase = [](int fd) { return [fd](Endpoint& e) { return EndpointOpenFd(e, fd); }; };
+    auto fdSays = [](int fd, const std::string& what) {
+        return "doorkit: COM1: fd:" + std::to_string(fd) + " is " + what + "; the port has no carrier\n";
+    };
     struct Case {
         std::function<bool(Endpoint&)> open;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {[](Endpoint& e) { return EndpointOpenDevice(e, "/dev/no-such-serial-port"); },
@@ -277,25 +415,43 @@ TEST(EndpointOpen, UnusableEndpointSaysSoInOneLine) {
         {[](Endpoint& e) { return EndpointOpenDevice(e, "/dev/null"); },
          "doorkit: COM1: /dev/null is no terminal device: Inappropriate ioctl for device; the port has no carrier\n"},
         {[&](Endpoint& e) { return EndpointOpenListen(e, busy.c_str()); },
-         nullptr},  // checked below: the address is in the line
-        {[&](Endpoint& e) { return EndpointOpenConnect(e, refused.c_str()); }, nullptr},
+         "doorkit: COM1: cannot listen on " + busy + ": Address already in use; the port has no carrier\n"},
+        {[&](Endpoint& e) { return EndpointOpenConnect(e, refused.c_str()); },
+         "doorkit: COM1: cannot connect to " + refused + ": Connection refused; the port has no carrier\n"},
         {[](Endpoint& e) { return EndpointOpenConnect(e, "no-port-here"); },
-         "doorkit: COM1: connect:no-port-here is not HOST:PORT; the port has no carrier\n"},
+         "doorkit: COM1: connect:no-port-here is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n"},
         {[](Endpoint& e) { return EndpointOpenListen(e, "[::1:23"); },
-         "doorkit: COM1: listen:[::1:23 is not HOST:PORT; the port has no carrier\n"},
+         "doorkit: COM1: listen:[::1:23 is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n"},
+        // Ports past 65535 would wrap, and 0 would be any port.
+        {[](Endpoint& e) { return EndpointOpenListen(e, "127.0.0.1:999999"); },
+         "doorkit: COM1: listen:127.0.0.1:999999 is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n"},
+        {[](Endpoint& e) { return EndpointOpenListen(e, ":65536"); },
+         "doorkit: COM1: listen::65536 is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n"},
+        {[](Endpoint& e) { return EndpointOpenConnect(e, "localhost:0"); },
+         "doorkit: COM1: connect:localhost:0 is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier\n"},
+        // The sysop's own console is no caller's line.
+        {fdCase(0), fdSays(0, "the door's own standard input (a caller there is \"stdio\")")},
+        {fdCase(1), fdSays(1, "the door's own standard output (a caller there is \"stdio\")")},
+        {fdCase(2), fdSays(2, "the door's own standard error")},
+        {fdCase(taken), fdSays(taken, "a listening socket, not a connected caller")},
+        {fdCase(unconnected), fdSays(unconnected, "a socket with no caller connected")},
+        {fdCase(regular), fdSays(regular, "a regular file, not a line to a caller")},
+        {fdCase(directory), fdSays(directory, "a directory, not a line to a caller")},
+        {fdCase(pipeEnds[1]), fdSays(pipeEnds[1], "open for writing only; a line needs both ways")},
+        {fdCase(pipeEnds[0]), fdSays(pipeEnds[0], "open for reading only; a line needs both ways")},
     };
-    const std::string expectedSockets[] = {
-        "doorkit: COM1: cannot listen on " + busy + ": Address already in use; the port has no carrier\n",
-        "doorkit: COM1: cannot connect to " + refused + ": Connection refused; the port has no carrier\n",
-    };
-    int socketCase = 0;
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         Endpoint* e = OpenEndpoint(1, {}, c.open);
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(e, nullptr);
-        EXPECT_EQ(said, c.says != nullptr ? std::string(c.says) : expectedSockets[socketCase++]);
+        EXPECT_EQ(said, c.says);
     }
+    std::fclose(file);
+    close(directory);
+    close(unconnected);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
     close(taken);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/sysop_terminal.h"
@@ -35,11 +36,17 @@ protected:
         while (ConsoleKeyWaiting()) keys.push_back(ConsoleReadKey());
         return keys;
     }
-    // Bytes fed at a time far ahead, so that no real time lets an ESC expire.
+    // Bytes fed at a time far ahead, so that no real time lets an ESC
+    // expire; the keys go to the queue as terminal input's do.
     static void FeedAt(const std::string& bytes, std::int64_t nowMs) {
-        KeyDecoderFeed(bytes.data(), static_cast<int>(bytes.size()), nowMs);
+        std::vector<std::uint8_t> keys(bytes.size() * kKeysPerByteMax);
+        ConsoleKeyPushDecoded(keys.data(), KeyDecoderFeed(bytes.data(), static_cast<int>(bytes.size()), nowMs, keys.data()));
     }
-    static std::int64_t Later() { return KeyDecoderNowMs() + 1000000; }
+    static void ExpireAt(std::int64_t nowMs) {
+        int key = KeyDecoderExpire(nowMs);
+        if (key >= 0) ConsoleKeyPush(static_cast<std::uint8_t>(key));
+    }
+    static std::int64_t Later() { return ClockSteadyMs() + 1000000; }
 };
 
 using Keys = std::vector<int>;
@@ -145,24 +152,24 @@ TEST_F(KeyDecoderTest, LoneEscIsTheEscKeyOnceTheDelayHasPassed) {
     FeedAt("\x1b", t);
     EXPECT_EQ(KeyDecoderDelayMs(t), kEscapeDelayMs);
     EXPECT_EQ(KeyDecoderDelayMs(t + 10), kEscapeDelayMs - 10);
-    KeyDecoderExpire(t + kEscapeDelayMs - 1);
+    ExpireAt(t + kEscapeDelayMs - 1);
     EXPECT_FALSE(ConsoleKeyWaiting());
-    KeyDecoderExpire(t + kEscapeDelayMs);
+    ExpireAt(t + kEscapeDelayMs);
     EXPECT_EQ(TakeKeys(), Keys{27});
     EXPECT_EQ(KeyDecoderDelayMs(t + kEscapeDelayMs), -1);
 
     // What comes after the delay is no sequence.
     FeedAt("\x1b", t);
-    KeyDecoderExpire(t + 100);
+    ExpireAt(t + 100);
     FeedAt("[A", t + 100);
     EXPECT_EQ(TakeKeys(), (Keys{27, '[', 'A'}));
 
     // The delay runs from the last byte; a started sequence that stops is dropped.
     FeedAt("\x1b", t);
     FeedAt("[", t + 20);
-    KeyDecoderExpire(t + 30);
+    ExpireAt(t + 30);
     EXPECT_FALSE(ConsoleKeyWaiting());
-    KeyDecoderExpire(t + 45);
+    ExpireAt(t + 45);
     FeedAt("x", t + 50);
     EXPECT_EQ(TakeKeys(), Keys{'x'});
 }

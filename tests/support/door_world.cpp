@@ -1,5 +1,7 @@
 #include "support/door_world.h"
 
+#include "comm/line_wait.h"
+
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
@@ -18,6 +20,7 @@ void ResetDoorWorld(ClockTime now) {
     DoorState.GraphicsMode = kAsciiGraphics;
     DoorState.LocalMode = true;
     ConsoleModelReset();
+    LineKeysReset();
     AnsiReset();
     DosSetHost(DosHost::kDos);
     DosResetReleases();

@@ -1,10 +1,45 @@
 #include "support/scratch_files.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+namespace {
+
+// Every scratch folder of a test run lies in one folder of the run's own,
+// named as the temporary directory to everything the run starts, and
+// removed with all it holds when the run ends: a death test's child ends
+// through the door's exit before its test could remove what it made.
+class ScratchRoot : public ::testing::Environment {
+    void SetUp() override {
+        const char* before = std::getenv("TMPDIR");
+        hadBefore_ = before != nullptr;
+        if (hadBefore_) before_ = before;
+        root_ = MakeScratchDir();
+        if (!root_.empty()) setenv("TMPDIR", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (root_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+        if (hadBefore_) {
+            setenv("TMPDIR", before_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    std::string root_;
+    std::string before_;
+    bool hadBefore_ = false;
+};
+
+::testing::Environment* const gScratchRoot = ::testing::AddGlobalTestEnvironment(new ScratchRoot);
+
+}  // namespace
 
 
 std::string MakeScratchDir() {

@@ -1,0 +1,26 @@
+# What `cmake --install` puts in place for door authors: the kit's library,
+# its headers under include/doorkit/, the CMake package doorkit (with
+# doorkit_add_door) and a pkg-config file; and from the DOS build its
+# library, start-up object and linker script, with the toolchain file here.
+install(TARGETS doorkit EXPORT doorkit-targets ARCHIVE DESTINATION lib)
+install(EXPORT doorkit-targets NAMESPACE doorkit:: DESTINATION lib/cmake/doorkit)
+
+install(FILES doorkit/door.h DESTINATION include/doorkit)
+install(DIRECTORY base door config terminal comm DESTINATION include/doorkit FILES_MATCHING PATTERN "*.h")
+file(GLOB DOORKIT_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/*.h)
+install(FILES ${DOORKIT_PLATFORM_HEADERS} DESTINATION include/doorkit/platform)
+
+install(FILES cmake/doorkitConfig.cmake cmake/doorkit_add_door.cmake scripts/dos_size.sh DESTINATION lib/cmake/doorkit)
+install(FILES platform/dos/toolchain.cmake DESTINATION lib/cmake/doorkit RENAME dos-toolchain.cmake)
+install(FILES cmake/doorkit.pc DESTINATION lib/pkgconfig)
+
+# The DOS build has no build type of its own: its install runs as such.
+if(NOT DOORKIT_FUZZ)
+  install(CODE "
+    set(doorkit_config \"\${CMAKE_INSTALL_CONFIG_NAME}\")
+    set(CMAKE_INSTALL_CONFIG_NAME \"\")
+    include(\"${PROJECT_BINARY_DIR}/dos/cmake_install.cmake\")
+    set(CMAKE_INSTALL_CONFIG_NAME \"\${doorkit_config}\")")
+endif()
+
+install(FILES examples/DOOR.CTL examples/DROP.INI DESTINATION share/doorkit)

@@ -1,0 +1,40 @@
+// doorkit: the door author's one header. A door includes this file alone,
+// links doorkit::doorkit (or `pkg-config doorkit`), and for DOS is built by
+// doorkit_add_door(NAME SOURCES ... DOS).
+//
+// The author's verbs, by the header that declares them:
+//
+//   platform/program.h    PlatformStart(argc, argv)   first of all: arguments, heap, screen
+//                         ProgramArgCount() ProgramArg(n)   the arguments, without the name
+//   door/startup.h        DoorStartSequence()   command line, DOOR.CTL, drop file, logon,
+//                                               status line, the caller's port
+//   door/door_end.h       DoorEnd()             the door's one way out, exit code 0
+//   door/output.h         Print(text) PrintLn(text)   to the caller and the local screen
+//   door/ansi_commands.h  SetForeground(c) SetBackground(c) SetColors(fg, bg)
+//                         CursorTo(column, row) ClearScreen() ClearToEol()
+//   door/key_input.h      GetKey() KeyWaiting()   the sysop keys and limits work inside
+//   door/line_input.h     GetLine() GetNumber(bound)
+//   door/door_clock.h     MinutesRemaining()   the caller's whole minutes left
+//   door/door_state.h     DoorState: UserFirstName, UserLastName, BBSName, Node,
+//                         MinutesLeft, GraphicsMode (kAnsiGraphics ...), LocalMode ...
+//   base/colors.h         kBlack ... kWhite, kBlinkColor
+//   base/text.h           Text<N> String MakeText TextJoin TextAppend TextAssign
+//                         TextEquals TextFind TextSlice   (at most 255 characters)
+//   base/helpers.h        IntToText(n) TextToInt(text) UpperText(text) PadRight(text, w, ch)
+//                         KeepLowBits<T>(n)
+//
+// Nothing else of the kit is a door's to call.
+#pragma once
+
+#include "base/colors.h"
+#include "base/helpers.h"
+#include "base/text.h"
+#include "door/ansi_commands.h"
+#include "door/door_clock.h"
+#include "door/door_end.h"
+#include "door/door_state.h"
+#include "door/key_input.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "platform/program.h"

@@ -1,0 +1,192 @@
+// The test door started as a Linux BBS starts it: DOOR32.SYS in a node
+// folder named without its closing separator, the door on a pty, the caller
+// on that pty, on a loopback port the door connects to, or on a socket the
+// door inherits, and SIGHUP when the caller leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/bbs_launcher.h"
+#include "support/caller_line.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+constexpr const char* kPrompt = "Type a String!: ";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool ExitedWithZero(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+class BbsLaunchTest : public ::testing::Test {
+protected:
+    void TearDown() override { BbsEnd(run_); }
+    std::string Log() { return ReadFile(run_.doorDir + "/doorkit.log"); }
+    BbsLaunch run_;
+};
+
+// The BBS's stdio mode with no setting at all: DOOR32.SYS's handle -1 puts
+// the caller on the pty; Backspace as DEL corrects a typo; the caller's
+// leaving ends the door through its carrier-lost exit.
+TEST_F(BbsLaunchTest, StdioModeTakesTheLineFromDoor32AndTheCallersDelErases) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    BbsCallerTypes(run_, "helo\x7Flo\r");
+    ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
+    EXPECT_NE(Log().find("node 1: COM1: the drop file's line (telnet, handle -1) is stdio"), std::string::npos)
+        << Log();
+    BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// Socket mode: the door connects to the BBS's port named in DOORKIT_COM1; a
+// UTF-8 caller's é arrives as the PC's é (130) while the output stays as it is.
+TEST_F(BbsLaunchTest, SocketModeWithUtf8InputDecodesTheCallersTyping) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kSocket, Door32Text(2, -1), {"DOORKIT_COM1_CHARSET=utf8-in"}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    BbsCallerTypes(run_, "x\r");
+    ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+    // One key, not the two bytes of its UTF-8 form.
+    BbsCallerTypes(run_, "\u00E9");
+    EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
+    BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// The BBS hands its caller's socket over as a descriptor that DOOR32.SYS
+// names: the door speaks telnet on it without any setting.
+TEST_F(BbsLaunchTest, HandedOverSocketNamedInDoor32SpeaksTelnet) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    EXPECT_EQ(run_.got.find("\xFF\xFB\x01"), 0u) << "the offer to echo comes first";
+    BbsCallerTypes(run_, "hi\r\n");
+    EXPECT_TRUE(BbsCallerSees(run_, "You typed: hi\n\r")) << run_.got;
+    EXPECT_NE(Log().find("COM1: the drop file's line (telnet, handle 5) is fd:5 speaking telnet"), std::string::npos)
+        << Log();
+    BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// With no drop file the door runs local, its caller still on stdio: the
+// caller's hang-up ends it instead of leaving it in the local logon.
+TEST_F(BbsLaunchTest, LocalDoorWithItsCallerOnStdioEndsAtTheHangUp) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, "", {"DOORKIT_COM1=stdio"}, {}}));
+    ASSERT_EQ(BbsWaitExit(run_, 300), -1) << "the door waits in the local logon";
+    BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_, 3000)));
+}
+
+// A settings warning never reaches a caller on stdio: it goes to the log in
+// the door's folder, one line with date, time and node.
+TEST_F(BbsLaunchTest, WarningsOfACallerOnStdioGoToTheLog) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {"DOORKIT_COM1=stdio", "DOORKIT_CLOCK_RATE=fast"}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    EXPECT_EQ(run_.got.find("DOORKIT"), std::string::npos) << run_.got;
+    std::string log = Log();
+    EXPECT_TRUE(std::regex_search(log, std::regex(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d node 1: DOORKIT_CLOCK_RATE=\"fast\" is not usable; using 1\n")))
+        << log;
+    BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// The BBS's SIGHUP comes right after the door closed the caller's socket
+// (0 to 600 microseconds after, as a BBS reacts), while the door puts
+// everything back: every run still ends with exit code 0, the pty's
+// settings as the BBS made them, and the door's last picture on the normal
+// screen.
+TEST_F(BbsLaunchTest, HangUpSignalAtTheCloseLetsTheWayOutFinish) {
+    constexpr int kRuns = 40;
+    int settingsLost = 0;
+    int picturesLost = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        BbsDoor door{BbsMode::kSocket, Door32Text(2, -1), {}, {}};
+        door.hupAfterCloseUs = (i % 4) * 200;
+        ASSERT_TRUE(BbsStart(run_, door));
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        BbsCallerTypes(run_, "hello\rk42\r");
+        ASSERT_TRUE(ExitedWithZero(BbsWaitExit(run_))) << "run " << i;
+        termios now{};
+        ASSERT_TRUE(BbsPtySettings(run_, now));
+        if (now.c_lflag != run_.started.c_lflag || now.c_iflag != run_.started.c_iflag ||
+            now.c_oflag != run_.started.c_oflag)
+            ++settingsLost;
+        {
+            std::lock_guard<std::mutex> hold(run_.lock);
+            std::size_t normal = run_.screen.rfind("\x1B[?1049l");
+            if (normal == std::string::npos ||
+                run_.screen.find("Thanks for chosing Zentrel/3", normal) == std::string::npos)
+                ++picturesLost;
+        }
+        BbsEnd(run_);
+    }
+    EXPECT_EQ(settingsLost, 0) << "of " << kRuns;
+    EXPECT_EQ(picturesLost, 0) << "of " << kRuns;
+}
+
+// A real telnet client on the socket the BBS hands over: it answers the
+// door's questions with its terminal type and window size, and an xterm
+// gets UTF-8 both ways.
+TEST_F(BbsLaunchTest, TelnetCallersXtermGetsUtf8) {
+    CallerListener listener = CallerListen();
+    DoorRun client = StartProgram({"env", "TERM=xterm", "telnet", "127.0.0.1", std::to_string(listener.port)});
+    BbsDoor door{BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}};
+    door.handedFd = CallerAccept(listener, 10000);
+    CallerClose(listener);
+    ASSERT_GE(door.handedFd, 0) << ScreenText(client);
+    ASSERT_TRUE(BbsStart(run_, door));
+    ASSERT_TRUE(WaitForText(client, kPrompt, 10000)) << ScreenText(client);
+    std::string log = Log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("COM1: the caller's terminal is xterm, 80x25: utf8\n",
+                                                  std::regex::icase)))
+        << log;
+    TypeText(client, "x");
+    SendKeys(client, "Enter");
+    ASSERT_TRUE(WaitForText(client, "Press a Key")) << ScreenText(client);
+    TypeText(client, "\u00E9");
+    EXPECT_TRUE(WaitForText(client, "You pressed: \u00E9")) << ScreenText(client);
+    TypeText(client, "42");
+    SendKeys(client, "Enter");
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+    StopDoor(client);
+}
+
+// A caller whose terminal names a BBS type, or nothing within 1 s, gets
+// the PC's character set: its UTF-8 é is two keys, the first of them 0xC3.
+TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
+    using namespace std::string_literals;
+    const struct {
+        std::string answer;  // WILL TTYPE, its IS, and the window size
+        const char* logged;
+    } cases[] = {
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+         "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n"},
+        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(BbsStart(run_, {BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}}));
+        BbsCallerTypes(run_, c.answer);
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        BbsCallerTypes(run_, "x\r");
+        ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+        BbsCallerTypes(run_, "\u00E9");
+        EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \xC3")) << run_.got;
+        BbsCallerLeaves(run_);
+        EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+        BbsEnd(run_);
+    }
+}
+
+}  // namespace

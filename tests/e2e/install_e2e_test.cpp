@@ -1,0 +1,122 @@
+// The installed kit as a door author meets it: `cmake --install` into a
+// fresh prefix, then a door in a folder of its own built from that prefix
+// alone, for Linux and as a .COM, and run on a terminal and on DOSBox.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/dosbox_harness.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command; its output (stdout and stderr) and whether it ended with 0.
+bool Shell(const std::string& command, std::string& output) {
+    output.clear();
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return false;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    return pclose(pipe) == 0;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A fresh prefix with the kit installed into it, and the door's folder.
+struct Installed {
+    std::string root = MakeScratchDir();
+    std::string prefix = root + "/prefix";
+    std::string door = root + "/hello";
+    std::string log;
+    bool ok = false;
+    Installed() {
+        fs::copy(fs::path(DOORKIT_SOURCE_DIR) / "tests/e2e/fixtures/hello", door);
+        ok = Shell("cmake --install " + Quoted(DOORKIT_BUILD_DIR) + " --prefix " + Quoted(prefix), log);
+    }
+    ~Installed() { fs::remove_all(root); }
+};
+
+TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
+    Installed kit;
+    ASSERT_TRUE(kit.ok) << kit.log;
+    for (const char* file : {"include/doorkit/door.h", "include/doorkit/door/output.h", "include/doorkit/base/text.h",
+                             "include/doorkit/platform/program.h", "lib/libdoorkit.a", "lib/pkgconfig/doorkit.pc",
+                             "lib/cmake/doorkit/doorkitConfig.cmake", "lib/cmake/doorkit/dos-toolchain.cmake",
+                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "share/doorkit/DROP.INI"})
+        EXPECT_TRUE(fs::is_regular_file(fs::path(kit.prefix) / file)) << file;
+    // The emulated PC and the host's own parts stay in the tree.
+    EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/host"));
+    EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/pc"));
+    std::string out;
+    EXPECT_TRUE(Shell("cd " + Quoted(kit.door) + " && export PKG_CONFIG_PATH=" + Quoted(kit.prefix + "/lib/pkgconfig") + " &&" +
+                          " g++ " + DOORKIT_DOOR_CXX_FLAGS + " hello.cpp -o hello-pc $(pkg-config --cflags --libs doorkit)",
+                      out))
+        << out;
+}
+
+// The Linux door on a terminal of its own with the installed DOOR.CTL and
+// DROP.INI, logged on locally.
+void RunOnATerminal(const std::string& program, const std::string& prefix) {
+    std::string dir = MakeScratchDir();
+    for (const char* file : {"DOOR.CTL", "DROP.INI"})
+        fs::copy_file(fs::path(prefix) / "share/doorkit" / file, fs::path(dir) / file);
+    DoorRun run = StartProgram({"sh", "-c", "cd " + Quoted(dir) + " && exec " + Quoted(program)});
+    EXPECT_TRUE(WaitForText(run, "Please enter your name")) << ScreenText(run);
+    TypeText(run, "John Smith");
+    SendKeys(run, "Enter");
+    EXPECT_TRUE(WaitForText(run, "Your favourite BBS? ")) << ScreenText(run);
+    EXPECT_NE(ScreenText(run).find("Hello, John"), std::string::npos);
+    TypeText(run, "The Wall");
+    SendKeys(run, "Enter");
+    EXPECT_TRUE(WaitForText(run, "The Wall, a fine choice.")) << ScreenText(run);
+    EXPECT_EQ(WaitForExit(run), 0);
+    StopDoor(run);
+    fs::remove_all(dir);
+}
+
+// The .COM on DOSBox with the same keys typed ahead.
+void RunOnDosBox(const std::string& com) {
+    std::string drive = MakeDosDrive();
+    fs::copy_file(com, drive + "/HELLO.COM");
+    WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rThe Wall\r"));
+    EXPECT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "HELLO", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN",
+                                  ":done"}))
+        << ReadWholeFile(drive + "/dosbox.log");
+    TextScreen screen;
+    EXPECT_TRUE(ReadSnap(drive + "/SCREEN.BIN", screen));
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += TextScreenRow(screen, r) + "\n";
+    EXPECT_NE(rows.find("Hello, John"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("Your favourite BBS? The Wall"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("The Wall, a fine choice."), std::string::npos) << rows;
+    fs::remove_all(drive);
+}
+
+TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuilds) {
+    Installed kit;
+    ASSERT_TRUE(kit.ok) << kit.log;
+    std::string build = kit.door + "/build";
+    std::string log;
+    ASSERT_TRUE(Shell("cmake -S " + Quoted(kit.door) + " -B " + Quoted(build) + " -DCMAKE_PREFIX_PATH=" +
+                          Quoted(kit.prefix) + " -DCMAKE_CXX_FLAGS=" + Quoted(DOORKIT_DOOR_CXX_FLAGS) +
+                          " && cmake --build " + Quoted(build) + " -j 4",
+                      log))
+        << log;
+    EXPECT_NE(ReadWholeFile(build + "/HELLO.SIZE").find("HELLO own code"), std::string::npos);
+    // The package brings the kit's language standard; the door's project names none.
+    EXPECT_NE(ReadWholeFile(build + "/CMakeFiles/hello.dir/flags.make").find("-std=gnu++20"), std::string::npos);
+    // No build file of the door names the kit's source or build tree.
+    std::string found;
+    Shell("grep -rlF -e " + Quoted(DOORKIT_SOURCE_DIR) + " -e " + Quoted(DOORKIT_BUILD_DIR) + " " + Quoted(build) +
+              " --include='*.txt' --include='*.make' --include='*.cmake' --include='*.json'",
+          found);
+    EXPECT_EQ(found, "");
+    RunOnATerminal(build + "/hello", kit.prefix);
+    RunOnDosBox(build + "/HELLO.COM");
+}
+
+}  // namespace
