@@ -168,5 +168,9 @@ int main() {
     std::printf("  CPU of all doors: %.3f cores (target at most 0.3)\n", (cpuAfter - cpuBefore) / wall);
     std::printf("  memory of all doors: %.1f MiB proportional set size (target at most 120)\n", pssKib / 1024.0);
     std::printf("  %ld keys sent, %ld bytes echoed\n", keysSent, echoed);
+    if (atPrompt < kDoors || echoed == 0) {
+        std::printf("nodes_bench: not every door reached its prompt and echoed: no figures\n");
+        return 1;
+    }
     return 0;
 }

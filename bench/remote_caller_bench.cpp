@@ -109,7 +109,7 @@ void StopDoor(Door& d) {
     std::filesystem::remove_all(d.dir);
 }
 
-void Run(const char* driver, bool fossil) {
+bool Run(const char* driver, bool fossil) {
     Door door;
     bool atPrompt = StartDoor(door, 38400, fossil);
     pid_t pid = door.pid;
@@ -153,12 +153,13 @@ void Run(const char* driver, bool fossil) {
                 static_cast<double>(after.switches - before.switches) / wall);
     std::printf("  CPU per key typed, all threads: %.4f ms (target 0.02 ms)\n",
                 ms.empty() ? 0.0 : (typingAfter.cpuSeconds - typingBefore.cpuSeconds) * 1000.0 / ms.size());
+    return atPrompt && ms.size() == kKeys;
 }
 
 // A caller who floods at 115200 (a letter and a backspace, again and
 // again): the line paces the input to 11,520 characters a second, and the
 // door echoes each. What the door's threads use meanwhile, in % of a core.
-void Flood(const char* driver, bool fossil) {
+bool Flood(const char* driver, bool fossil) {
     Door door;
     bool atPrompt = StartDoor(door, 115200, fossil);
     fcntl(door.caller, F_SETFL, O_NONBLOCK);
@@ -191,15 +192,16 @@ void Flood(const char* driver, bool fossil) {
                 "%.0f echo bytes a second\n",
                 driver, atPrompt ? "" : " (prompt not seen)", wall, (after.cpuSeconds - before.cpuSeconds) / wall * 100.0,
                 echoed / wall);
+    return atPrompt && echoed > 0;
 }
 
 }  // namespace
 
 int main() {
     std::printf("remote_caller_bench: the test door with a caller on a loopback socket at 38400\n");
-    Run("UART", false);
-    Run("FOSSIL", true);
-    Flood("UART", false);
-    Flood("FOSSIL", true);
-    return 0;
+    bool ok = Run("UART", false);
+    ok = Run("FOSSIL", true) && ok;
+    ok = Flood("UART", false) && ok;
+    ok = Flood("FOSSIL", true) && ok;
+    return ok ? 0 : 1;
 }

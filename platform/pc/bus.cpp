@@ -166,6 +166,9 @@ bool LineTransfer(int port) {
         }
     }
     int room = e == nullptr ? kVoidRoom : e->ops->sendRoom != nullptr ? e->ops->sendRoom(*e) : kVoidRoom;
+    // A transmitter held back by no room waits for the endpoint as a refused
+    // send does (its descriptor, its pace).
+    if (room <= 0 && b.wantCredit.load()) o.wantSend = true;
     std::uint32_t allowed = b.fromPc.read.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(room);
     if (allowed != b.sendAllowed.load(std::memory_order_relaxed)) {
         b.sendAllowed.store(allowed, std::memory_order_release);
