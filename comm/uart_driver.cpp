@@ -7,6 +7,7 @@
 #include "comm/line_wait.h"
 #include "platform/memory.h"
 #include "platform/multitasker.h"
+#include "platform/serial_chips.h"
 
 UartPortEntry UartPortTable[UartPortCount] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 UartPortState UartPorts[UartPortCount];
@@ -14,32 +15,23 @@ InterruptRoutine SavedVector[UartIrqLines] = {};
 
 namespace {
 
-// Register offsets from the port's base address.
-constexpr std::uint16_t kRbr = 0, kThr = 0, kDll = 0, kIer = 1, kDlm = 1, kIir = 2, kFcr = 2, kLcr = 3, kMcr = 4,
-                        kLsr = 5, kMsr = 6;
-constexpr std::uint8_t kIerInstalled = 0x0D;  // received data, line status, modem status
-constexpr std::uint8_t kIerTransmit = 0x02;
-constexpr std::uint8_t kMcrRunning = 0x0B;    // DTR, RTS, OUT2
-constexpr std::uint8_t kMcrRts = 0x02;
-constexpr std::uint8_t kMcrDtrRts = 0x03;
-constexpr std::uint8_t kMsrCts = 0x10;
-constexpr std::uint8_t kMsrDcd = 0x80;
-constexpr std::uint8_t kLsrReady = 0x01;
-constexpr std::uint8_t kLsrThre = 0x20;
-constexpr std::uint8_t kLsrTemt = 0x40;
-constexpr std::uint8_t kLcrDlab = 0x80;
-constexpr std::uint8_t kFcrOn = 0xC7;         // FIFOs on, both cleared, trigger 14
-constexpr std::uint8_t kIirFifos = 0x40;
-constexpr std::uint8_t kEoi = 0x20;
-constexpr std::uint16_t kMasterCommand = 0x20, kMasterMask = 0x21, kSlaveCommand = 0xA0, kSlaveMask = 0xA1;
-constexpr std::uint8_t kCascadeOpen = 0xFB;
-constexpr std::int32_t kSlowest = 300, kFastest = 115200;
+// What the driver writes, built of the chips' bits.
+constexpr std::uint8_t kIerInstalled = kIerReceive | kIerLine | kIerModem;
+constexpr std::uint8_t kMcrRunning = kMcrDtr | kMcrRts | kMcrOut2;
+constexpr std::uint8_t kMcrDtrRts = kMcrDtr | kMcrRts;
+constexpr std::uint8_t kFcrOn = kFcrEnable | kFcrClearReceive | kFcrClearTransmit | kFcrTrigger14;
+constexpr std::uint8_t kCascadeOpen = static_cast<std::uint8_t>(~(1u << kPicCascadeLine));
+constexpr std::int32_t kSlowest = 300, kFastest = kUartBaseSpeed;
 
 struct ParityBits {
     char letter;
     std::uint8_t bits;
 };
-constexpr ParityBits kParities[] = {{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}};
+constexpr ParityBits kParities[] = {{'N', 0},
+                                    {'E', kLcrParity | kLcrEven},
+                                    {'O', kLcrParity},
+                                    {'M', kLcrParity | kLcrStick},
+                                    {'S', kLcrParity | kLcrEven | kLcrStick}};
 
 bool Valid(std::uint8_t port) { return port >= 1 && port <= UartPortCount; }
 UartPortState& State(std::uint8_t port) { return UartPorts[port - 1]; }
@@ -65,9 +57,9 @@ void ReadAndIgnore(std::uint16_t base, std::initializer_list<std::uint16_t> offs
     for (std::uint16_t o : offsets) PortIn(static_cast<std::uint16_t>(base + o));
 }
 
-// IER bit 1 on exactly while something is queued and output is not held.
+// The transmit interrupt on exactly while something is queued and output is not held.
 void TransmitEnable(std::uint8_t port) {
-    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kIer);
+    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kUartIer);
     std::uint8_t value = PortIn(ier);
     bool on = !(Status(State(port)) & (XoffHold | CtsHold | OutEmpty));
     PortOut(ier, static_cast<std::uint8_t>(on ? value | kIerTransmit : value & ~kIerTransmit));
@@ -76,20 +68,20 @@ void TransmitEnable(std::uint8_t port) {
 // Turning the transmit interrupt off and on again makes an idle 8250 raise
 // it, so sending resumes without waiting for another event.
 void TransmitKick(std::uint8_t port) {
-    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kIer);
+    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kUartIer);
     std::uint8_t value = PortIn(ier);
     PortOut(ier, static_cast<std::uint8_t>(value & ~kIerTransmit));
     PortOut(ier, value);
 }
 
 void LowerRts(std::uint8_t port) {
-    std::uint16_t mcr = static_cast<std::uint16_t>(Base(port) + kMcr);
+    std::uint16_t mcr = static_cast<std::uint16_t>(Base(port) + kUartMcr);
     PortOut(mcr, static_cast<std::uint8_t>(PortIn(mcr) & ~kMcrRts));
 }
 
 void ModemStatusEvent(std::uint8_t port) {
     UartPortState& s = State(port);
-    std::uint8_t msr = PortIn(static_cast<std::uint16_t>(Base(port) + kMsr));
+    std::uint8_t msr = PortIn(static_cast<std::uint16_t>(Base(port) + kUartMsr));
     std::uint8_t status = Status(s);
     if (Flow(s, FlowCts)) status = static_cast<std::uint8_t>(msr & kMsrCts ? status & ~CtsHold : status | CtsHold);
     SetStatus(s, status);
@@ -98,7 +90,7 @@ void ModemStatusEvent(std::uint8_t port) {
 
 void ReceiveEvent(std::uint8_t port) {
     UartPortState& s = State(port);
-    std::uint8_t c = PortIn(static_cast<std::uint16_t>(Base(port) + kRbr));
+    std::uint8_t c = PortIn(static_cast<std::uint16_t>(Base(port) + kUartRbr));
     std::uint8_t status = Status(s);
     if (Flow(s, FlowXonXoff) && (c == s.XoffChar || c == s.XonChar)) {
         SetStatus(s, static_cast<std::uint8_t>(c == s.XoffChar ? status | XoffHold : status & ~XoffHold));
@@ -130,7 +122,7 @@ void TransmitEvent(std::uint8_t port) {
     std::uint8_t status = Status(s);
     if (!(status & OutEmpty)) {
         std::uint16_t read = Next(s.OutRead.load(std::memory_order_relaxed), s.OutSize.load(std::memory_order_relaxed));
-        PortOut(static_cast<std::uint16_t>(Base(port) + kThr), s.OutBuffer[read]);
+        PortOut(static_cast<std::uint16_t>(Base(port) + kUartThr), s.OutBuffer[read]);
         s.OutRead.store(read, std::memory_order_relaxed);
         if (read == s.OutWrite.load(std::memory_order_relaxed)) status |= OutEmpty;
     }
@@ -142,8 +134,8 @@ void TransmitEvent(std::uint8_t port) {
 // the character time-out is received data like any other.
 std::uint8_t EventOf(const UartPortState& s, std::uint8_t iir) {
     if (!s.UseFifo) return iir;
-    iir &= 0x0F;
-    return iir == 0x0C ? 0x04 : iir;
+    iir &= kIirSource;
+    return iir == kIirTimeout ? kIirReceive : iir;
 }
 
 // A wait that ends when the carrier goes and gives up after a spell with
@@ -182,9 +174,9 @@ bool Starved(std::uint8_t port) {
     const UartPortState& s = State(port);
     std::uint16_t base = Base(port);
     std::uint8_t status = Status(s);
-    std::uint8_t lsr = PortIn(static_cast<std::uint16_t>(base + kLsr));
+    std::uint8_t lsr = PortIn(static_cast<std::uint16_t>(base + kUartLsr));
     if ((lsr & kLsrReady) && !(status & InFull)) return true;
-    return !(status & OutEmpty) && (lsr & kLsrThre) && (PortIn(static_cast<std::uint16_t>(base + kIer)) & kIerTransmit);
+    return !(status & OutEmpty) && (lsr & kLsrThre) && (PortIn(static_cast<std::uint16_t>(base + kUartIer)) & kIerTransmit);
 }
 
 // A wait for room in the output queue: a caller slow to read holds the
@@ -250,12 +242,12 @@ bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize)
     }
     DisableInterrupts();
     std::uint16_t base = Base(port);
-    s.FoundIer = PortIn(static_cast<std::uint16_t>(base + kIer));
-    s.FoundMcr = PortIn(static_cast<std::uint16_t>(base + kMcr));
-    PortOut(static_cast<std::uint16_t>(base + kIer), kIerInstalled);
-    ReadAndIgnore(base, {kMsr, kLsr, kRbr, kIir});
+    s.FoundIer = PortIn(static_cast<std::uint16_t>(base + kUartIer));
+    s.FoundMcr = PortIn(static_cast<std::uint16_t>(base + kUartMcr));
+    PortOut(static_cast<std::uint16_t>(base + kUartIer), kIerInstalled);
+    ReadAndIgnore(base, {kUartMsr, kUartLsr, kUartRbr, kUartIir});
     s.OnSlave = irq > 7;
-    std::uint8_t vector = static_cast<std::uint8_t>(s.OnSlave ? 0x70 + (irq - 8) : 0x08 + irq);
+    std::uint8_t vector = static_cast<std::uint8_t>(s.OnSlave ? kPicSlaveVectors + (irq - 8) : kPicMasterVectors + irq);
     InterruptRoutine now = GetVector(vector);
     // A line already leading to the routine (a second port sharing it) keeps
     // the routine first found there.
@@ -263,17 +255,17 @@ bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize)
         SavedVector[irq] = now;
         SetVector(vector, UartService);
         if (s.OnSlave) {
-            PortOut(kMasterMask, PortIn(kMasterMask) & kCascadeOpen);
-            PortOut(kSlaveMask, static_cast<std::uint8_t>(PortIn(kSlaveMask) & ~(1u << (irq - 8))));
+            PortOut(kPicMasterMask, PortIn(kPicMasterMask) & kCascadeOpen);
+            PortOut(kPicSlaveMask, static_cast<std::uint8_t>(PortIn(kPicSlaveMask) & ~(1u << (irq - 8))));
         } else {
-            PortOut(kMasterMask, static_cast<std::uint8_t>(PortIn(kMasterMask) & ~(1u << irq)));
+            PortOut(kPicMasterMask, static_cast<std::uint8_t>(PortIn(kPicMasterMask) & ~(1u << irq)));
         }
     }
-    PortOut(static_cast<std::uint16_t>(base + kMcr), kMcrRunning);
+    PortOut(static_cast<std::uint16_t>(base + kUartMcr), kMcrRunning);
     if (s.UseFifo) {
-        PortIn(static_cast<std::uint16_t>(base + kIir));
-        PortOut(static_cast<std::uint16_t>(base + kFcr), kFcrOn);
-        s.UseFifo = PortIn(static_cast<std::uint16_t>(base + kIir)) & kIirFifos;
+        PortIn(static_cast<std::uint16_t>(base + kUartIir));
+        PortOut(static_cast<std::uint16_t>(base + kUartFcr), kFcrOn);
+        s.UseFifo = PortIn(static_cast<std::uint16_t>(base + kUartIir)) & kIirFifosWork;
     }
     s.InSize.store(inSize);
     s.OutSize.store(outSize);
@@ -296,21 +288,21 @@ void UartSetLine(std::uint8_t port, std::int32_t speed, std::uint8_t dataBits, c
     std::uint8_t parityBits = 0;
     for (const ParityBits& p : kParities)
         if (p.letter == Upper(parity)) parityBits = p.bits;
-    std::uint8_t stop = stopBits == 2 ? 0x04 : 0x00;
-    std::uint8_t data = dataBits >= 5 && dataBits <= 8 ? static_cast<std::uint8_t>(dataBits - 5) : 0x03;
+    std::uint8_t stop = stopBits == 2 ? kLcrTwoStop : 0;
+    std::uint8_t data = dataBits >= 5 && dataBits <= 8 ? static_cast<std::uint8_t>(dataBits - 5) : kLcrEightBits;
     std::uint16_t base = Base(port);
-    ReadAndIgnore(base, {kLsr, kRbr});
+    ReadAndIgnore(base, {kUartLsr, kUartRbr});
     std::uint8_t lcr = static_cast<std::uint8_t>(data | stop | parityBits);
-    PortOut(static_cast<std::uint16_t>(base + kLcr), lcr);
-    PortOut(static_cast<std::uint16_t>(base + kLcr), lcr | kLcrDlab);
-    PortOut(static_cast<std::uint16_t>(base + kDll), static_cast<std::uint8_t>(divisor & 0xFF));
-    PortOut(static_cast<std::uint16_t>(base + kDlm), static_cast<std::uint8_t>(divisor >> 8));
-    PortOut(static_cast<std::uint16_t>(base + kLcr), lcr);
-    ReadAndIgnore(base, {kMsr, kLsr, kRbr, kIir});
-    PortOut(static_cast<std::uint16_t>(base + kMcr), kMcrRunning);
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), lcr);
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), lcr | kLcrDlab);
+    PortOut(static_cast<std::uint16_t>(base + kUartDll), static_cast<std::uint8_t>(divisor & 0xFF));
+    PortOut(static_cast<std::uint16_t>(base + kUartDlm), static_cast<std::uint8_t>(divisor >> 8));
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), lcr);
+    ReadAndIgnore(base, {kUartMsr, kUartLsr, kUartRbr, kUartIir});
+    PortOut(static_cast<std::uint16_t>(base + kUartMcr), kMcrRunning);
     UartFlush(port, 'B');
-    PortOut(kMasterCommand, kEoi);
-    if (State(port).OnSlave) PortOut(kSlaveCommand, kEoi);
+    PortOut(kPicMasterCommand, kPicEoi);
+    if (State(port).OnSlave) PortOut(kPicSlaveCommand, kPicEoi);
     EnableInterrupts();
 }
 
@@ -323,14 +315,14 @@ void UartFlush(std::uint8_t port, char which) {
     if (which == 'I' || which == 'B') {
         s.InWrite.store(0);
         s.InRead.store(0);
-        SetStatus(s, static_cast<std::uint8_t>((Status(s) & 0xEC) | InEmpty));
-        ReadAndIgnore(base, {kMsr, kLsr, kRbr, kIir});
+        SetStatus(s, static_cast<std::uint8_t>((Status(s) & ~(InEmpty | InFull | InOverflow)) | InEmpty));
+        ReadAndIgnore(base, {kUartMsr, kUartLsr, kUartRbr, kUartIir});
     }
     if (which == 'O' || which == 'B') {
         s.OutWrite.store(0);
         s.OutRead.store(0);
-        SetStatus(s, static_cast<std::uint8_t>((Status(s) & 0xD3) | OutEmpty));
-        ReadAndIgnore(base, {kIir, kMsr, kLsr});
+        SetStatus(s, static_cast<std::uint8_t>((Status(s) & ~(OutEmpty | OutFull | OutOverflow)) | OutEmpty));
+        ReadAndIgnore(base, {kUartIir, kUartMsr, kUartLsr});
     }
     EnableInterrupts();
 }
@@ -357,13 +349,13 @@ void UartWaitSent(std::uint8_t port) {
     const UartPortState& s = State(port);
     if (s.GaveUp != UartServing) return;
     Wait w{port};
-    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kIer);
+    std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kUartIer);
     while (!((Status(s) & OutEmpty) && !(PortIn(ier) & kIerTransmit)))
         if (!WaitGoesOn(w, s.OutRead.load())) return;
     // The last character is in the UART still: what gives the port back
     // next would cut it off unless the transmitter has finished with it.
     Wait last{port};
-    std::uint16_t lsr = static_cast<std::uint16_t>(Base(port) + kLsr);
+    std::uint16_t lsr = static_cast<std::uint16_t>(Base(port) + kUartLsr);
     while (!(PortIn(lsr) & kLsrTemt))
         if (!WaitGoesOn(last, 0)) return;
 }
@@ -386,7 +378,7 @@ void UartCheckHearing(std::uint8_t port) {
 
 std::uint8_t UartCarrier(std::uint8_t port) {
     if (!Valid(port)) return 0;
-    return (PortIn(static_cast<std::uint16_t>(Base(port) + kMsr)) & kMsrDcd) ? 1 : 0;
+    return (PortIn(static_cast<std::uint16_t>(Base(port) + kUartMsr)) & kMsrDcd) ? 1 : 0;
 }
 
 void UartService() {
@@ -395,25 +387,25 @@ void UartService() {
         again = false;
         for (std::uint8_t port = 1; port <= UartPortCount && !again; ++port) {
             if (!State(port).Installed.load(std::memory_order_relaxed)) continue;
-            std::uint8_t iir = PortIn(static_cast<std::uint16_t>(Base(port) + kIir));
-            if (iir & 0x01) continue;
+            std::uint8_t iir = PortIn(static_cast<std::uint16_t>(Base(port) + kUartIir));
+            if (iir & kIirNone) continue;
             again = true;
             switch (EventOf(State(port), iir)) {
-                case 0x06:
-                    PortIn(static_cast<std::uint16_t>(Base(port) + kLsr));
+                case kIirLine:
+                    PortIn(static_cast<std::uint16_t>(Base(port) + kUartLsr));
                     TransmitKick(port);
                     break;
-                case 0x04: ReceiveEvent(port); break;
-                case 0x02: TransmitEvent(port); break;
-                case 0x00: ModemStatusEvent(port); break;
+                case kIirReceive: ReceiveEvent(port); break;
+                case kIirTransmit: TransmitEvent(port); break;
+                case kIirModem: ModemStatusEvent(port); break;
                 default: break;
             }
         }
     }
-    PortOut(kMasterCommand, kEoi);
+    PortOut(kPicMasterCommand, kPicEoi);
     for (const UartPortState& s : UartPorts)
         if (s.Installed.load(std::memory_order_relaxed) && s.OnSlave) {
-            PortOut(kSlaveCommand, kEoi);
+            PortOut(kPicSlaveCommand, kPicEoi);
             break;
         }
 }
@@ -437,7 +429,7 @@ std::uint8_t UartTryRead(std::uint8_t port) {
     if (Flow(s, FlowRts)) {
         std::uint16_t held = read == write ? 0 : Held(write, read, size);
         if (held <= s.LowWater) {
-            std::uint16_t mcr = static_cast<std::uint16_t>(Base(port) + kMcr);
+            std::uint16_t mcr = static_cast<std::uint16_t>(Base(port) + kUartMcr);
             PortOut(mcr, PortIn(mcr) | kMcrRts);
         }
     }
@@ -466,7 +458,7 @@ void UartTryWrite(std::uint8_t port, std::uint8_t c) {
         if (write == s.OutRead.load(std::memory_order_relaxed)) status |= OutFull;
         status = static_cast<std::uint8_t>(status & ~OutEmpty);
         if (!(status & (XoffHold | CtsHold))) {
-            std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kIer);
+            std::uint16_t ier = static_cast<std::uint16_t>(Base(port) + kUartIer);
             PortOut(ier, PortIn(ier) | kIerTransmit);
         }
     }
@@ -504,10 +496,10 @@ void UartRelease() {
         UartPortState& s = State(port);
         if (!s.Installed.load()) continue;
         std::uint16_t base = Base(port);
-        PortOut(static_cast<std::uint16_t>(base + kIer), s.FoundIer);
+        PortOut(static_cast<std::uint16_t>(base + kUartIer), s.FoundIer);
         // RTS flow may have lowered RTS: the BBS gets the line as the door
         // found it, ready both ways.
-        std::uint16_t mcr = static_cast<std::uint16_t>(base + kMcr);
+        std::uint16_t mcr = static_cast<std::uint16_t>(base + kUartMcr);
         PortOut(mcr, PortIn(mcr) | kMcrDtrRts);
         lineUsed[UartPortTable[port - 1].Irq] = true;
         s.Installed.store(false);
@@ -515,8 +507,8 @@ void UartRelease() {
     for (int irq = 0; irq < UartIrqLines; ++irq) {
         if (!lineUsed[irq] || SavedVector[irq] == nullptr) continue;
         bool slave = irq > 7;
-        SetVector(static_cast<std::uint8_t>(slave ? 0x70 + (irq - 8) : 0x08 + irq), SavedVector[irq]);
-        std::uint16_t mask = slave ? kSlaveMask : kMasterMask;
+        SetVector(static_cast<std::uint8_t>(slave ? kPicSlaveVectors + (irq - 8) : kPicMasterVectors + irq), SavedVector[irq]);
+        std::uint16_t mask = slave ? kPicSlaveMask : kPicMasterMask;
         PortOut(mask, static_cast<std::uint8_t>(PortIn(mask) | (1u << (irq & 7))));
         SavedVector[irq] = nullptr;
     }

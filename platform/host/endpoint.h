@@ -11,14 +11,16 @@
 
 #include <cstdint>
 
+#include "platform/serial_chips.h"
+
 // Modem lines from the outside, in MSR's bit positions.
-constexpr std::uint8_t kLineCts = 0x10;
-constexpr std::uint8_t kLineDsr = 0x20;
-constexpr std::uint8_t kLineRi = 0x40;
-constexpr std::uint8_t kLineDcd = 0x80;
+constexpr std::uint8_t kLineCts = kMsrCts;
+constexpr std::uint8_t kLineDsr = kMsrDsr;
+constexpr std::uint8_t kLineRi = kMsrRi;
+constexpr std::uint8_t kLineDcd = kMsrDcd;
 // Modem control to the outside, in MCR's bit positions.
-constexpr std::uint8_t kControlDtr = 0x01;
-constexpr std::uint8_t kControlRts = 0x02;
+constexpr std::uint8_t kControlDtr = kMcrDtr;
+constexpr std::uint8_t kControlRts = kMcrRts;
 
 constexpr int kEndpointPorts = 4;     // COM1 to COM4
 constexpr int kEndpointPollMax = 4;   // descriptors one endpoint may ask to be waited on

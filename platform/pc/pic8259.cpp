@@ -5,11 +5,9 @@
 
 #include <atomic>
 
-namespace {
+#include "platform/serial_chips.h"
 
-constexpr int kCascadeLine = 2;
-constexpr std::uint8_t kMasterVectorBase = 0x08;
-constexpr std::uint8_t kSlaveVectorBase = 0x70;
+namespace {
 
 struct Pic {
     PicRegisters r;
@@ -41,7 +39,7 @@ int Deliverable(const Pic& p, std::uint8_t extra) {
 }
 
 std::uint8_t SlaveRequest() {
-    return Deliverable(gSlave, 0) >= 0 ? static_cast<std::uint8_t>(1u << kCascadeLine) : 0;
+    return Deliverable(gSlave, 0) >= 0 ? static_cast<std::uint8_t>(1u << kPicCascadeLine) : 0;
 }
 
 // Every change to the controllers passes here, so PicPending can answer
@@ -54,17 +52,17 @@ void Changed() {
 }
 
 void Command(Pic& p, std::uint8_t value) {
-    if (value == 0x20) {  // non-specific EOI: the highest-priority bit in service
+    if (value == kPicEoi) {  // non-specific EOI: the highest-priority bit in service
         for (int line = 0; line < 8; ++line)
             if (p.r.isr & (1u << line)) {
                 p.r.isr = static_cast<std::uint8_t>(p.r.isr & ~(1u << line));
                 break;
             }
-    } else if ((value & 0xF8) == 0x60) {  // specific EOI
-        p.r.isr = static_cast<std::uint8_t>(p.r.isr & ~(1u << (value & 7)));
-    } else if (value == 0x0A) {
+    } else if ((value & static_cast<std::uint8_t>(~kPicEoiLine)) == kPicSpecificEoi) {  // specific EOI
+        p.r.isr = static_cast<std::uint8_t>(p.r.isr & ~(1u << (value & kPicEoiLine)));
+    } else if (value == kPicReadIrr) {
         p.readIsr = false;
-    } else if (value == 0x0B) {
+    } else if (value == kPicReadIsr) {
         p.readIsr = true;
     }
     // Initialisation words are accepted and change nothing: the wiring is fixed.
@@ -93,20 +91,20 @@ void PicDrive(int irq, int source, bool level) {
 
 std::uint8_t PicRead(std::uint16_t port) {
     switch (port) {
-        case 0x20: return gMaster.readIsr ? gMaster.r.isr : gMaster.r.irr;
-        case 0x21: return gMaster.r.imr;
-        case 0xA0: return gSlave.readIsr ? gSlave.r.isr : gSlave.r.irr;
-        case 0xA1: return gSlave.r.imr;
+        case kPicMasterCommand: return gMaster.readIsr ? gMaster.r.isr : gMaster.r.irr;
+        case kPicMasterMask: return gMaster.r.imr;
+        case kPicSlaveCommand: return gSlave.readIsr ? gSlave.r.isr : gSlave.r.irr;
+        case kPicSlaveMask: return gSlave.r.imr;
         default: return 0xFF;
     }
 }
 
 void PicWrite(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-        case 0x20: Command(gMaster, value); break;
-        case 0x21: gMaster.r.imr = value; break;
-        case 0xA0: Command(gSlave, value); break;
-        case 0xA1: gSlave.r.imr = value; break;
+        case kPicMasterCommand: Command(gMaster, value); break;
+        case kPicMasterMask: gMaster.r.imr = value; break;
+        case kPicSlaveCommand: Command(gSlave, value); break;
+        case kPicSlaveMask: gSlave.r.imr = value; break;
         default: break;
     }
     Changed();
@@ -119,19 +117,19 @@ int PicAcknowledge() {
     if (line < 0) return -1;
     std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
     gMaster.r.isr = static_cast<std::uint8_t>(gMaster.r.isr | bit);
-    if (line == kCascadeLine) {
+    if (line == kPicCascadeLine) {
         int slaveLine = Deliverable(gSlave, 0);
         if (slaveLine >= 0) {
             std::uint8_t slaveBit = static_cast<std::uint8_t>(1u << slaveLine);
             gSlave.r.irr = static_cast<std::uint8_t>(gSlave.r.irr & ~slaveBit);
             gSlave.r.isr = static_cast<std::uint8_t>(gSlave.r.isr | slaveBit);
             Changed();
-            return kSlaveVectorBase + slaveLine;
+            return kPicSlaveVectors + slaveLine;
         }
     }
     gMaster.r.irr = static_cast<std::uint8_t>(gMaster.r.irr & ~bit);
     Changed();
-    return kMasterVectorBase + line;
+    return kPicMasterVectors + line;
 }
 
 bool PicPendingHint() { return gPendingHint.load(std::memory_order_relaxed); }

@@ -7,15 +7,6 @@
 
 namespace {
 
-enum : std::uint8_t {
-    kIerReceive = 0x01, kIerTransmit = 0x02, kIerLine = 0x04, kIerModem = 0x08,
-    kLcrDlab = 0x80,
-    kMcrRts = 0x02, kMcrOut2 = 0x08,
-    kLsrReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20, kLsrTemt = 0x40,
-    kIirNone = 0x01, kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04, kIirLine = 0x06,
-    kIirTimeout = 0x0C, kIirFifos = 0xC0,
-    kFcrEnable = 0x01, kFcrClearReceive = 0x02, kFcrClearTransmit = 0x04,
-};
 constexpr int kTriggerLevels[4] = {1, 4, 8, 14};
 constexpr std::uint16_t kDivisorAtStart = 12;  // 9600 bits/s, as firmware leaves a port
 
@@ -53,7 +44,7 @@ std::uint8_t Source(const Chip& c) {
         if (c.fifos && c.timeout && c.rx.count > 0) return kIirTimeout;
     }
     if ((c.ier & kIerTransmit) && c.transmitInterrupt) return kIirTransmit;
-    if ((c.ier & kIerModem) && (c.msr & 0x0F)) return kIirModem;
+    if ((c.ier & kIerModem) && (c.msr & kMsrDeltas)) return kIirModem;
     return kIirNone;
 }
 
@@ -88,7 +79,7 @@ int Uart8250Irq(int index) { return index >= 0 && index < kUartChips ? gChips[in
 
 int Uart8250At(std::uint16_t address) {
     for (int i = 0; i < kUartChips; ++i)
-        if (address >= kUartChipBase[i] && address < kUartChipBase[i] + 8) return i;
+        if (address >= kUartChipBase[i] && address < kUartChipBase[i] + kUartRegisters) return i;
     return -1;
 }
 
@@ -96,30 +87,30 @@ std::uint8_t Uart8250Read(int index, int offset) {
     Chip& c = gChips[index];
     std::uint8_t value = 0xFF;
     switch (offset) {
-        case 0:
+        case kUartRbr:
             if (c.lcr & kLcrDlab) { value = c.dll; break; }
             value = c.rx.count > 0 ? c.rx.Pop() : 0;
             if (c.rx.count == 0) c.timeout = false;
             gBusWork = true;
             break;
-        case 1: value = (c.lcr & kLcrDlab) ? c.dlm : c.ier; break;
-        case 2:
+        case kUartIer: value = (c.lcr & kLcrDlab) ? c.dlm : c.ier; break;
+        case kUartIir:
             value = Source(c);
             if (value == kIirTransmit) c.transmitInterrupt = false;
             if (c.fifos) value |= kIirFifos;
             break;
-        case 3: value = c.lcr; break;
-        case 4: value = c.mcr; break;
-        case 5:
+        case kUartLcr: value = c.lcr; break;
+        case kUartMcr: value = c.mcr; break;
+        case kUartLsr:
             value = static_cast<std::uint8_t>((c.rx.count > 0 ? kLsrReady : 0) | c.lineErrors |
                                               (c.tx.count == 0 ? kLsrThre | kLsrTemt : 0));
             c.lineErrors = 0;
             break;
-        case 6:
+        case kUartMsr:
             value = c.msr;
-            c.msr &= 0xF0;
+            c.msr &= kMsrLines;
             break;
-        case 7: value = c.scr; break;
+        case kUartScr: value = c.scr; break;
         default: break;
     }
     Update(index);
@@ -129,7 +120,7 @@ std::uint8_t Uart8250Read(int index, int offset) {
 void Uart8250Write(int index, int offset, std::uint8_t value) {
     Chip& c = gChips[index];
     switch (offset) {
-        case 0:
+        case kUartThr:
             if (c.lcr & kLcrDlab) { c.dll = value; gBusWork = true; break; }
             if (c.tx.count < Depth(c)) {
                 c.tx.Push(value);
@@ -139,13 +130,13 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
             c.transmitInterrupt = false;
             gBusWork = true;
             break;
-        case 1:
+        case kUartIer:
             if (c.lcr & kLcrDlab) { c.dlm = value; gBusWork = true; break; }
             // The transmit kick: enabling THR empty while THR is empty raises it.
             if (!(c.ier & kIerTransmit) && (value & kIerTransmit) && c.tx.count == 0) c.transmitInterrupt = true;
-            c.ier = value & 0x0F;
+            c.ier = value & kIerSources;
             break;
-        case 2: {
+        case kUartFcr: {
             bool on = value & kFcrEnable;
             if (on != c.fifos) {
                 c.rx = Queue();
@@ -156,13 +147,13 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
             c.fifos = on;
             if (on && (value & kFcrClearReceive)) { c.rx = Queue(); c.timeout = false; }
             if (on && (value & kFcrClearTransmit) && c.tx.count > 0) { c.tx = Queue(); TransmitterEmptied(c); }
-            c.trigger = kTriggerLevels[value >> 6];
+            c.trigger = kTriggerLevels[value >> kFcrTriggerShift];
             gBusWork = true;
             break;
         }
-        case 3: c.lcr = value; break;
-        case 4: c.mcr = value & 0x1F; gBusWork = true; break;
-        case 7: c.scr = value; break;
+        case kUartLcr: c.lcr = value; break;
+        case kUartMcr: c.mcr = value & (kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop); gBusWork = true; break;
+        case kUartScr: c.scr = value; break;
         default: break;  // LSR and MSR ignore writes
     }
     Update(index);
@@ -203,14 +194,14 @@ void Uart8250TakeSent(int index, int count) {
 
 void Uart8250SetLines(int index, std::uint8_t lines) {
     Chip& c = gChips[index];
-    std::uint8_t now = lines & 0xF0;
-    std::uint8_t was = c.msr & 0xF0;
+    std::uint8_t now = lines & kMsrLines;
+    std::uint8_t was = c.msr & kMsrLines;
     std::uint8_t delta = 0;
-    if ((now ^ was) & 0x10) delta |= 0x01;
-    if ((now ^ was) & 0x20) delta |= 0x02;
-    if ((was & 0x40) && !(now & 0x40)) delta |= 0x04;  // RI's trailing edge
-    if ((now ^ was) & 0x80) delta |= 0x08;
-    c.msr = static_cast<std::uint8_t>(now | (c.msr & 0x0F) | delta);
+    if ((now ^ was) & kMsrCts) delta |= kMsrDcts;
+    if ((now ^ was) & kMsrDsr) delta |= kMsrDdsr;
+    if ((was & kMsrRi) && !(now & kMsrRi)) delta |= kMsrTeri;  // RI's trailing edge
+    if ((now ^ was) & kMsrDcd) delta |= kMsrDdcd;
+    c.msr = static_cast<std::uint8_t>(now | (c.msr & kMsrDeltas) | delta);
     Update(index);
 }
 
@@ -218,7 +209,7 @@ std::uint8_t Uart8250Control(int index) { return gChips[index].mcr; }
 
 std::int32_t Uart8250Speed(int index) {
     int divisor = gChips[index].dlm << 8 | gChips[index].dll;
-    return divisor == 0 ? 0 : 115200 / divisor;
+    return divisor == 0 ? 0 : kUartBaseSpeed / divisor;
 }
 
 void Uart8250CharacterTimeout(int index) {

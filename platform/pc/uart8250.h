@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/serial_chips.h"
+
 constexpr int kUartChips = 4;
 constexpr int kUartFifoDepth = 16;
 constexpr std::uint16_t kUartChipBase[kUartChips] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int kUartChipIrq[kUartChips] = {4, 3, 4, 3};
-constexpr int kUartIir = 2;  // register offset of the interrupt identification
 
 // Power-on state of every chip, wired to its usual IRQ line.
 void Uart8250Reset();

@@ -17,10 +17,11 @@ constexpr std::uint8_t kCarrier = kLineDcd | kLineCts | kLineDsr;
 
 std::uint16_t Divisor(std::uint8_t port) {
     std::uint16_t base = UartPortTable[port - 1].Base;
-    std::uint8_t was = PortIn(static_cast<std::uint16_t>(base + 3));
-    PortOut(static_cast<std::uint16_t>(base + 3), was | 0x80);
-    std::uint16_t d = static_cast<std::uint16_t>(PortIn(base) | PortIn(static_cast<std::uint16_t>(base + 1)) << 8);
-    PortOut(static_cast<std::uint16_t>(base + 3), was);
+    std::uint8_t was = PortIn(static_cast<std::uint16_t>(base + kUartLcr));
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), was | kLcrDlab);
+    std::uint16_t d = static_cast<std::uint16_t>(PortIn(static_cast<std::uint16_t>(base + kUartDll)) |
+                                                 PortIn(static_cast<std::uint16_t>(base + kUartDlm)) << 8);
+    PortOut(static_cast<std::uint16_t>(base + kUartLcr), was);
     return d;
 }
 
@@ -29,8 +30,6 @@ protected:
     void SetUp() override {
         SerialWorld::SetUp();
         for (int i = 0; i < UartPortCount; ++i) saved_[i] = UartPortTable[i];
-        DoorState = DoorStateRecord{};
-        CommStartup();
     }
     // The port table outlives the driver's start-up: the IRQ lines an open
     // replaced go back for the next test.

@@ -7,16 +7,14 @@
 
 #include "comm/fossil_binding.h"
 #include "platform/pc/fossil_driver.h"
+#include "support/world_reset.h"
 
 namespace {
 
 class FossilBinding : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FossilDriverStart();
-        FossilDriverLogClear();
-    }
-    void TearDown() override { FossilDriverStart(); }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
 
     // Each call as "AX CX DX" in hex.
     static std::vector<std::string> Calls() {

@@ -8,6 +8,7 @@
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
+#include "support/world_reset.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ std::string Take(int port) {
 class FossilDriver : public ::testing::Test {
 protected:
     void SetUp() override {
-        FossilDriverStart();
+        WorldReset();
         MemoryEndpointAttach(2);  // FOSSIL port 1
     }
-    void TearDown() override { FossilDriverStart(); }
+    void TearDown() override { WorldReset(); }
 };
 
 TEST_F(FossilDriver, ActivatesAndSetsTheLine) {

@@ -1,5 +1,6 @@
-// A fresh emulated PC for each serial test: chips at power-on, every
-// endpoint none, the heap and the driver's tables reset.
+// A fresh emulated PC for each serial test, the world reset: chips at
+// power-on, every endpoint none, the heap and the driver's tables reset.
+// The test attaches the endpoints and starts the bus it needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,22 +11,12 @@
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
 #include "platform/pc/bus.h"
+#include "support/world_reset.h"
 
 class SerialWorld : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
-    void TearDown() override {
-        BusStop();
-        UartRelease();
-        Fresh();
-    }
-    static void Fresh() {
-        BusStop();
-        EndpointsClose();
-        PcReset();
-        HeapReset(kDefaultHeapBytes);
-        HostIdleStart();  // the waits' sleeps end when the line moves
-        UartStartup();
-        LineKeysReset();
-    }
+    void TearDown() override { Fresh(); }
+    // For each row of a table.
+    static void Fresh() { WorldReset(); }
 };

@@ -20,10 +20,10 @@ std::uint8_t Reg(std::uint8_t port, int offset) {
 }
 
 std::uint16_t Divisor(std::uint8_t port) {
-    std::uint16_t lcr = static_cast<std::uint16_t>(UartPortTable[port - 1].Base + 3);
+    std::uint16_t lcr = static_cast<std::uint16_t>(UartPortTable[port - 1].Base + kUartLcr);
     std::uint8_t was = PortIn(lcr);
-    PortOut(lcr, was | 0x80);
-    std::uint16_t d = static_cast<std::uint16_t>(Reg(port, 0) | Reg(port, 1) << 8);
+    PortOut(lcr, was | kLcrDlab);
+    std::uint16_t d = static_cast<std::uint16_t>(Reg(port, kUartDll) | Reg(port, kUartDlm) << 8);
     PortOut(lcr, was);
     return d;
 }
@@ -60,10 +60,10 @@ TEST_F(UartDriver, SpeedsGiveTheirDivisorsAndOutOfRangeSpeedsClamp) {
         EXPECT_EQ(Divisor(1), c.divisor) << c.speed;
     }
     UartSetLine(1, 300, 8, 'N', 1);
-    std::uint16_t lcr = UartPortTable[0].Base + 3;
+    std::uint16_t lcr = UartPortTable[0].Base + kUartLcr;
     PortOut(lcr, 0x83);
-    EXPECT_EQ(Reg(1, 0), 0x80);
-    EXPECT_EQ(Reg(1, 1), 0x01);
+    EXPECT_EQ(Reg(1, kUartDll), 0x80);
+    EXPECT_EQ(Reg(1, kUartDlm), 0x01);
     PortOut(lcr, 0x03);
 }
 
@@ -75,7 +75,7 @@ TEST_F(UartDriver, LineFormatsGiveTheirLineControlValues) {
                           {4, 'N', 1, 0x03}, {9, 'N', 1, 0x03}, {8, 'N', 0, 0x03}, {8, 'N', 3, 0x03}};
     for (const Case& c : cases) {
         UartSetLine(1, 9600, c.data, c.parity, c.stop);
-        EXPECT_EQ(Reg(1, 3), c.lcr) << int(c.data) << c.parity << int(c.stop);
+        EXPECT_EQ(Reg(1, kUartLcr), c.lcr) << int(c.data) << c.parity << int(c.stop);
     }
 }
 
@@ -87,15 +87,15 @@ TEST_F(UartDriver, InstallTakesTheLineAndRefusesWhatItCannotServe) {
     UartPortTable[1].Irq = 3;
     EXPECT_EQ(GetVector(0x0C), before);
     EXPECT_EQ(PicMaster().imr, master.imr);
-    EXPECT_EQ(Reg(1, 1), 0x00);
+    EXPECT_EQ(Reg(1, kUartIer), 0x00);
 
     ASSERT_TRUE(UartInstall(1, 256, 32));
     EXPECT_FALSE(UartInstall(1, 256, 32));
     EXPECT_EQ(GetVector(0x0C), UartService);
     EXPECT_EQ(SavedVector[4], before);
     EXPECT_EQ(PicMaster().imr & 0x10, 0);
-    EXPECT_EQ(Reg(1, 1), 0x0D);
-    EXPECT_EQ(Reg(1, 4), 0x0B);
+    EXPECT_EQ(Reg(1, kUartIer), 0x0D);
+    EXPECT_EQ(Reg(1, kUartMcr), 0x0B);
     EXPECT_EQ(UartBufferLevel(1, 'I'), 256);
     EXPECT_EQ(UartBufferLevel(1, 'O'), 0);
     EXPECT_EQ(UartBufferLevel(1, 'x'), 0);
@@ -107,7 +107,7 @@ TEST_F(UartDriver, AHeapThatCannotGiveTheBuffersLeavesThePortUntouched) {
     EXPECT_FALSE(UartInstall(1, 256, 32));
     EXPECT_FALSE(UartPorts[0].Installed.load());
     EXPECT_NE(GetVector(0x0C), UartService);
-    EXPECT_EQ(Reg(1, 4), 0x00);
+    EXPECT_EQ(Reg(1, kUartMcr), 0x00);
 }
 
 TEST_F(UartDriver, ALineOnTheSlaveOpensBothControllersAndEndsBoth) {
@@ -151,7 +151,7 @@ TEST_F(UartDriver, TheInputBufferFillsThenDropsAndOneReadClearsBoth) {
 
 TEST_F(UartDriver, AFullOutputBufferDropsForTryWriteAndWaitsForWrite) {
     Door();
-    PortOut(0x21, PicMaster().imr | 0x10);  // no transmit events yet
+    PortOut(kPicMasterMask, PicMaster().imr | 0x10);  // no transmit events yet
     for (int i = 0; i < 32; ++i) UartTryWrite(1, static_cast<std::uint8_t>('a' + i % 26));
     EXPECT_TRUE(Status(1) & OutFull);
     EXPECT_EQ(UartBufferLevel(1, 'O'), 32);
@@ -165,7 +165,7 @@ TEST_F(UartDriver, AFullOutputBufferDropsForTryWriteAndWaitsForWrite) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(done.load());
-    PortOut(0x21, PicMaster().imr & ~0x10);
+    PortOut(kPicMasterMask, PicMaster().imr & ~0x10);
     CpuDeliver();  // one byte goes to the transmitter, which makes room ...
     writer.join();  // ... and clears the overflow the writer waited behind
     EXPECT_FALSE(Status(1) & OutOverflow);
@@ -182,7 +182,7 @@ TEST_F(UartDriver, TheLastTransmitSetsOutEmptyAndTurnsTheInterruptOff) {
     UartSendString(1, text);
     UartSendString(1, String());
     CpuDeliver();  // the transmit kick's interrupt: 'h' is written
-    EXPECT_TRUE(Reg(1, 1) & 0x02);
+    EXPECT_TRUE(Reg(1, kUartIer) & kIerTransmit);
     std::uint8_t b;
     ASSERT_TRUE(BusStepTransmit(1, &b));  // 'h' leaves; 'i' is written, '!' queued
     EXPECT_FALSE(Status(1) & OutEmpty);
@@ -190,7 +190,7 @@ TEST_F(UartDriver, TheLastTransmitSetsOutEmptyAndTurnsTheInterruptOff) {
     EXPECT_TRUE(Status(1) & OutEmpty);
     ASSERT_TRUE(BusStepTransmit(1, &b));
     EXPECT_EQ(b, '!');
-    EXPECT_FALSE(Reg(1, 1) & 0x02);
+    EXPECT_FALSE(Reg(1, kUartIer) & kIerTransmit);
     UartWaitSent(1);  // returns at once
     EXPECT_FALSE(BusStepTransmit(1, &b));
 }
@@ -213,7 +213,7 @@ TEST_F(UartDriver, TwoEventsOfOnePortAreServedInOneEntry) {
     EnableInterrupts();
     EXPECT_EQ(CpuDeliver(), 1);
     EXPECT_EQ(UartTryRead(1), 'k');
-    EXPECT_FALSE(Reg(1, 1) & 0x02);
+    EXPECT_FALSE(Reg(1, kUartIer) & kIerTransmit);
     EXPECT_EQ(PicMaster().isr, 0);
 }
 
@@ -254,7 +254,7 @@ TEST_F(UartDriver, CtsLowHoldsOutputUntilItRises) {
     for (char c : {'x', 'y', 'z'}) UartTryWrite(1, static_cast<std::uint8_t>(c));
     CpuDeliver();  // 'x' is in the transmitter
     BusStepLines(1, kLineDcd | kLineDsr);
-    EXPECT_FALSE(Reg(1, 1) & 0x02);
+    EXPECT_FALSE(Reg(1, kUartIer) & kIerTransmit);
     EXPECT_EQ(Drain(1), (std::vector<std::uint8_t>{'x'}));
     EXPECT_EQ(UartBufferLevel(1, 'O'), 2);
     BusStepLines(1, kCarrier);
@@ -265,11 +265,11 @@ TEST_F(UartDriver, RtsFallsAt255HeldAndRisesAt254) {
     Door();
     UartPorts[0].UartFlow.store(FlowRts);
     for (int i = 0; i < 254; ++i) BusStepReceive(1, 'r');
-    EXPECT_TRUE(Reg(1, 4) & 0x02);
+    EXPECT_TRUE(Reg(1, kUartMcr) & kMcrRts);
     BusStepReceive(1, 'r');
-    EXPECT_FALSE(Reg(1, 4) & 0x02);
+    EXPECT_FALSE(Reg(1, kUartMcr) & kMcrRts);
     UartTryRead(1);
-    EXPECT_TRUE(Reg(1, 4) & 0x02);
+    EXPECT_TRUE(Reg(1, kUartMcr) & kMcrRts);
 }
 
 TEST_F(UartDriver, FlushEmptiesWhatItNamesInEitherCase) {
@@ -298,7 +298,7 @@ TEST_F(UartDriver, CarrierIsReadOnAnyPortInstalledOrNot) {
 TEST_F(UartDriver, ReleaseGivesThePortBackAndLeavesDtrAndRtsRaised) {
     InterruptRoutine before = GetVector(0x0C);
     std::uint8_t mask = PicMaster().imr;
-    PortOut(UartPortTable[0].Base + 1, 0x00);
+    PortOut(UartPortTable[0].Base + kUartIer, 0x00);
     UartPortTable[2].Irq = 4;
     ASSERT_TRUE(UartInstall(1, 256, 32));
     ASSERT_TRUE(UartInstall(3, 256, 32));  // shares the line
@@ -306,8 +306,8 @@ TEST_F(UartDriver, ReleaseGivesThePortBackAndLeavesDtrAndRtsRaised) {
     UartRelease();
     EXPECT_EQ(GetVector(0x0C), before);
     EXPECT_EQ(PicMaster().imr, mask | 0x10);
-    EXPECT_EQ(Reg(1, 1), 0x00);
-    EXPECT_EQ(Reg(1, 4) & 0x03, 0x03);
+    EXPECT_EQ(Reg(1, kUartIer), 0x00);
+    EXPECT_EQ(Reg(1, kUartMcr) & 0x03, 0x03);
     BusStepReceive(1, 'z');  // nothing reaches the driver any more
     EXPECT_EQ(PicMaster().isr, 0);
 }
@@ -316,9 +316,9 @@ TEST_F(UartDriver, ReleaseRaisesRtsThatInputFlowLowered) {
     Door();
     UartPorts[0].UartFlow.store(FlowRts);
     for (int i = 0; i < 256; ++i) ASSERT_TRUE(BusStepReceive(1, 'r'));  // a door that never read them
-    ASSERT_EQ(Reg(1, 4) & 0x02, 0);
+    ASSERT_EQ(Reg(1, kUartMcr) & kMcrRts, 0);
     UartRelease();
-    EXPECT_EQ(Reg(1, 4) & 0x03, 0x03);
+    EXPECT_EQ(Reg(1, kUartMcr) & 0x03, 0x03);
 }
 
 TEST_F(UartDriver, WaitSentLastsUntilTheTransmitterIsEmpty) {
@@ -326,7 +326,7 @@ TEST_F(UartDriver, WaitSentLastsUntilTheTransmitterIsEmpty) {
     UartTryWrite(1, 'x');
     CpuDeliver();  // 'x' is in the transmitter, the queue empty, the interrupt off
     ASSERT_TRUE(Status(1) & OutEmpty);
-    ASSERT_FALSE(Reg(1, 1) & 0x02);
+    ASSERT_FALSE(Reg(1, kUartIer) & kIerTransmit);
     std::atomic<bool> done{false};
     std::thread drain([&] {
         UartWaitSent(1);

@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/pc/bus.h"
 #include "platform/ports.h"
+#include "platform/serial_chips.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void CountingService() {
 // IRQ 4 at the interrupt controller's mask: bytes wait on either side of
 // the UART while it is held.
 void HoldIrq4(bool held) {
-    std::uint8_t mask = PortIn(0x21);
-    PortOut(0x21, static_cast<std::uint8_t>(held ? mask | 0x10 : mask & ~0x10));
+    std::uint8_t mask = PortIn(kPicMasterMask);
+    PortOut(kPicMasterMask, static_cast<std::uint8_t>(held ? mask | 0x10 : mask & ~0x10));
 }
 
 std::uint8_t ToPc(long i) { return static_cast<std::uint8_t>(i * 7 + (i >> 9)); }
@@ -137,7 +138,7 @@ TEST_F(UartThreaded, ABurstEachWayTakesOneInterruptEntry) {
     std::uint8_t in[kIn];
     for (int i = 0; i < kIn; ++i) in[i] = ToPc(i);
     ASSERT_EQ(MemoryEndpointPush(1, in, kIn), kIn);
-    while (!(PortIn(0x3FD) & 0x01)) std::this_thread::yield();  // the first is in RBR
+    while (!(PortIn(0x3F8 + kUartLsr) & kLsrReady)) std::this_thread::yield();  // the first is in RBR
     gEntries = 0;
     HoldIrq4(false);
     for (int i = 0; i < kIn; ++i) EXPECT_EQ(UartRead(1), ToPc(i)) << i;

@@ -1,5 +1,5 @@
-// A clean kit for the configuration tests: every store, the heap, the door
-// state and the console reset, and a scratch directory as the current one.
+// A clean kit for the configuration tests: the world reset, no arguments,
+// and a scratch directory as the current one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/host/program.h"
 #include "support/scratch_files.h"
 #include "support/screen_cells.h"
+#include "support/world_reset.h"
 
 namespace config_test {
 
@@ -34,26 +35,16 @@ protected:
     // Everything back to program start, and an empty scratch directory: for
     // each row of a table that loads files.
     void Fresh() {
-        // Forget the stores before the heap they point into goes.
-        CtlReset();
-        DefReset();
-        DropReset();
-        HeapReset(kDefaultHeapBytes);
-        CommandLineReset();
-        ConsoleModelReset();
-        DoorState = {};
+        WorldReset();
         SetArgs({});
         for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
     }
 
     void TearDown() override {
+        WorldReset();
+        SetArgs({});
         std::filesystem::current_path(oldDir_);
         std::filesystem::remove_all(dir_);
-        CtlReset();
-        DefReset();
-        DropReset();
-        HeapReset(kDefaultHeapBytes);
-        SetArgs({});
     }
 
     // The program's arguments, without the program name.

@@ -20,7 +20,6 @@
 #include "door/startup.h"
 #include "platform/host/cp437.h"
 #include "platform/host/endpoint.h"
-#include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keys.h"
@@ -29,7 +28,6 @@
 #include "support/caller_line.h"
 #include "support/caller_screen.h"
 #include "support/door_world.h"
-#include "support/pc_power.h"
 #include "support/screen_dump.h"
 
 namespace {
@@ -108,20 +106,13 @@ protected:
     void SetUp() override {
         ConfigTest::SetUp();
         ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-        // A fresh PC whose bus thread serves the memory caller on COM1.
-        PowerOff();
-        HostIdleStart();
+        // The fresh PC's bus thread serves the memory caller on COM1.
         MemoryEndpointAttach(1);
         BusStart();
         CopySource("examples/DROP.INI");
         WriteDoorSys(".", 1, 28800, true);
         SetArgs({"/F"});
     }
-    void TearDown() override {
-        PowerOff();
-        ConfigTest::TearDown();
-    }
-    static void PowerOff() { PcPowerOff(); }
 
     // The door with its caller, the sysop pressing 'chatKey' at the first
     // key wait, then the turns; the last one ejects the caller.

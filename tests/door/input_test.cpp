@@ -20,6 +20,7 @@
 #include "platform/pc/dos_services.h"
 #include "platform/pc/fossil_driver.h"
 #include "support/door_world.h"
+#include "support/stepped_caller.h"
 
 namespace {
 
@@ -167,12 +168,7 @@ TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
     TerminalReadInputFrom(fds[0]);
     // With a caller (on COM1, through the FOSSIL driver, the carrier up) the
     // door goes on: its keys may still come.
-    FossilDriverStart();
-    MemoryEndpointAttach(1);
-    DoorState.ComPort = 1;
-    DoorState.UseFossil = true;
-    DoorState.LocalMode = false;
-    CommOpen();
+    SteppedCallerOn();
     EXPECT_FALSE(KeyWaiting());
     EXPECT_FALSE(KeyWaiting());
     DoorState.LocalMode = true;

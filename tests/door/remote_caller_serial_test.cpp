@@ -26,7 +26,6 @@
 #include "platform/host/console_host.h"
 #include "platform/host/endpoint.h"
 #include "platform/keys.h"
-#include "platform/host/idle.h"
 #include "platform/host/memory_endpoint.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/fossil_driver.h"
@@ -105,14 +104,9 @@ protected:
         PowerOn();
         CopySource("examples/DROP.INI");
     }
-    void TearDown() override {
-        PowerOff();
-        ConfigTest::TearDown();
-    }
     // A fresh PC with the bus thread serving a memory caller on COM1 and COM2.
     static void PowerOn() {
         PowerOff();
-        HostIdleStart();
         for (int port = 1; port <= 2; ++port) MemoryEndpointAttach(port);
         BusStart();
     }
@@ -142,7 +136,7 @@ TEST_F(RemoteCaller, StartUpOpensThePortSetsTheSpeedAndTestsTheCarrier) {
     for (const Case& c : cases) {
         Fresh();
         CopySource("examples/DROP.INI");
-        FossilDriverStart();
+        PowerOn();
         WriteFile("DOOR.SYS", DoorSysText(c.comPort, c.connect, c.locked, "GR"));
         SetArgs({"/F"});
         DoorStartSequence();

@@ -8,15 +8,12 @@
 #include "platform/dos/dos_call.h"
 #include "platform/ports.h"
 #include "platform/program.h"
+#include "platform/serial_chips.h"
 
 namespace {
 
 constexpr std::uint16_t kCom1 = 0x3F8;
-// Registers as offsets from the port's base.
-constexpr std::uint16_t kData = 0, kInterruptEnable = 1, kLineControl = 3, kModemControl = 4, kLineStatus = 5,
-                        kModemStatus = 6;
-constexpr std::uint8_t kDivisorLatch = 0x80, kEightNoneOne = 0x03, kDtrRts = 0x03;
-constexpr std::uint8_t kDataReady = 0x01, kSendEmpty = 0x20, kCarrier = 0x80;
+constexpr std::uint8_t kEightNoneOne = kLcrEightBits, kDtrRts = kMcrDtr | kMcrRts;
 constexpr std::uint16_t kDivisor57600 = 2;
 
 constexpr std::uint16_t kBiosData = 0x40, kTickOffset = 0x6C;
@@ -29,17 +26,17 @@ std::uint16_t Ticks() { return FarReadWord(kBiosData, kTickOffset); }
 
 void Send(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
-        while ((PortIn(kCom1 + kLineStatus) & kSendEmpty) == 0) {
+        while ((PortIn(kCom1 + kUartLsr) & kLsrThre) == 0) {
         }
-        PortOut(kCom1 + kData, static_cast<std::uint8_t>(*p));
+        PortOut(kCom1 + kUartThr, static_cast<std::uint8_t>(*p));
     }
 }
 
 // Takes whatever the modem said; true when it said something.
 bool Drain() {
     bool any = false;
-    while ((PortIn(kCom1 + kLineStatus) & kDataReady) != 0) {
-        PortIn(kCom1 + kData);
+    while ((PortIn(kCom1 + kUartLsr) & kLsrReady) != 0) {
+        PortIn(kCom1 + kUartRbr);
         any = true;
     }
     return any;
@@ -52,17 +49,17 @@ int main(int argc, char** argv) {
     std::int32_t seconds = ProgramArgCount() >= 1 ? TextToInt(ProgramArg(1)) : 20;
     if (seconds <= 0) seconds = 20;
 
-    PortOut(kCom1 + kInterruptEnable, 0);
-    PortOut(kCom1 + kLineControl, kDivisorLatch);
-    PortOut(kCom1 + kData, LowByte(kDivisor57600));
-    PortOut(kCom1 + kInterruptEnable, HighByte(kDivisor57600));
-    PortOut(kCom1 + kLineControl, kEightNoneOne);
-    PortOut(kCom1 + kModemControl, kDtrRts);
+    PortOut(kCom1 + kUartIer, 0);
+    PortOut(kCom1 + kUartLcr, kLcrDlab);
+    PortOut(kCom1 + kUartDll, LowByte(kDivisor57600));
+    PortOut(kCom1 + kUartDlm, HighByte(kDivisor57600));
+    PortOut(kCom1 + kUartLcr, kEightNoneOne);
+    PortOut(kCom1 + kUartMcr, kDtrRts);
     Drain();
     Send("ATS0=1\r");
 
     std::uint16_t start = Ticks();
-    while ((PortIn(kCom1 + kModemStatus) & kCarrier) == 0) {
+    while ((PortIn(kCom1 + kUartMsr) & kMsrDcd) == 0) {
         Drain();
         if (static_cast<std::uint16_t>(Ticks() - start) > seconds * kTicksPerSecond) return 1;
     }

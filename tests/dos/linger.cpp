@@ -3,11 +3,11 @@
 // at once could lose the door's last words to its caller.
 #include "platform/console.h"
 #include "platform/ports.h"
+#include "platform/serial_chips.h"
 
 namespace {
 
-constexpr std::uint16_t kCom1LineStatus = 0x3F8 + 5;
-constexpr std::uint8_t kTransmitterEmpty = 0x40;
+constexpr std::uint16_t kCom1 = 0x3F8;
 constexpr int kLingerMs = 500;
 constexpr int kStepMs = 10;
 constexpr int kDrainStepsAtMost = 300;
@@ -15,7 +15,7 @@ constexpr int kDrainStepsAtMost = 300;
 }  // namespace
 
 int main(int, char**) {
-    for (int i = 0; i < kDrainStepsAtMost && (PortIn(kCom1LineStatus) & kTransmitterEmpty) == 0; ++i) Pause(kStepMs);
+    for (int i = 0; i < kDrainStepsAtMost && (PortIn(kCom1 + kUartLsr) & kLsrTemt) == 0; ++i) Pause(kStepMs);
     Pause(kLingerMs);
     return 0;
 }

@@ -7,13 +7,14 @@
 #include "platform/console.h"
 #include "platform/host/console_host.h"
 #include "support/screen_cells.h"
+#include "support/world_reset.h"
 
 namespace {
 
 class ConsoleModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConsoleModelReset(); }
-    void TearDown() override { ConsoleModelReset(); }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
 
 };
 

@@ -10,16 +10,14 @@
 #include "platform/host/console_host.h"
 #include "platform/host/sysop_terminal.h"
 #include "support/screen_cells.h"
+#include "support/world_reset.h"
 
 namespace {
 
 class ConsoleReadLineTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConsoleModelReset(); }
-    void TearDown() override {
-        TerminalReadInputFrom(-1);
-        ConsoleModelReset();
-    }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
 
     static std::string Read(const std::string& keys) {
         for (char c : keys) ConsoleKeyPush(static_cast<std::uint8_t>(c));

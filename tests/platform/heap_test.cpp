@@ -2,12 +2,13 @@
 
 #include "platform/host/heap.h"
 #include "platform/memory.h"
+#include "support/world_reset.h"
 
 namespace {
 
 class Heap : public ::testing::Test {
 protected:
-    void TearDown() override { HeapReset(kDefaultHeapBytes); }
+    void TearDown() override { WorldReset(); }
 };
 
 TEST_F(Heap, LargestFreeBlockShrinksAndGrowsBack) {

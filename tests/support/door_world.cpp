@@ -1,31 +1,20 @@
 #include "support/door_world.h"
 
-#include "comm/line_wait.h"
-
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
-#include "platform/host/heap.h"
-#include "platform/multitasker.h"
-#include "terminal/local_ansi.h"
+#include "support/world_reset.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 void ResetDoorWorld(ClockTime now) {
-    DoorState = DoorStateRecord{};
+    WorldReset();
     DoorState.CurrentFore = 7;
     DoorState.CurrentBack = 0;
     DoorState.GraphicsMode = kAsciiGraphics;
     DoorState.LocalMode = true;
-    ConsoleModelReset();
-    LineKeysReset();
-    AnsiReset();
-    DosSetHost(DosHost::kDos);
-    DosResetReleases();
-    MultitaskerKind = kPlainDos;
-    HeapReset(kDefaultHeapBytes);
     ClockFix(now);
     // The door started now, so the status line finds no time used up.
     DoorState.StartHour = now.hour;

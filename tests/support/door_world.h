@@ -1,5 +1,6 @@
-// A fresh door for unit tests: zeroed state, blank headless screen, plain DOS,
-// a fixed clock.
+// A fresh local door for unit tests: the world reset, then the door's
+// colours, ASCII graphics, local mode and a clock fixed at 'now', the door
+// started at it.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "platform/host/console_host.h"
 #include "support/screen_cells.h"
+#include "support/world_reset.h"
 #include "terminal/ansi_state.h"
 #include "terminal/local_ansi.h"
 
@@ -21,10 +22,7 @@ void Write(const std::string& bytes) {
 
 class LocalAnsiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ConsoleModelReset();
-        AnsiReset();
-    }
+    void SetUp() override { WorldReset(); }
 };
 
 struct EmulatorCase {

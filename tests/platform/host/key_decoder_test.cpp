@@ -15,20 +15,14 @@
 #include "platform/host/console_host.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/sysop_terminal.h"
+#include "support/world_reset.h"
 
 namespace {
 
 class KeyDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ConsoleModelReset();
-        KeyDecoderForgetLearned();
-    }
-    void TearDown() override {
-        TerminalReadInputFrom(-1);
-        KeyDecoderForgetLearned();
-        ConsoleModelReset();
-    }
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldReset(); }
 
     // Every key in the queue, in order.
     static std::vector<int> TakeKeys() {

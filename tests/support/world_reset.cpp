@@ -1,0 +1,39 @@
+#include "support/world_reset.h"
+
+#include "comm/comm.h"
+#include "config/command_line_record.h"
+#include "config/control_file.h"
+#include "config/drop_definitions.h"
+#include "config/drop_file.h"
+#include "door/door_state.h"
+#include "platform/host/clock.h"
+#include "platform/host/console_host.h"
+#include "platform/host/heap.h"
+#include "platform/host/idle.h"
+#include "platform/host/key_decoder.h"
+#include "platform/multitasker.h"
+#include "platform/pc/dos_services.h"
+#include "support/pc_power.h"
+#include "terminal/local_ansi.h"
+
+void WorldReset() {
+    PcPowerOff();
+    CtlReset();
+    DefReset();
+    DropReset();
+    CommandLineReset();
+    HeapReset(kDefaultHeapBytes);
+    DoorState = DoorStateRecord{};
+    CommStartup();
+    ConsoleModelReset();
+    KeyDecoderForgetLearned();
+    KeyDecoderSetUtf8(true);
+    TerminalReadInputFrom(-1);
+    AnsiReset();
+    DosSetHost(DosHost::kDos);
+    DosResetReleases();
+    MultitaskerKind = kPlainDos;
+    ClockSetRate(1.0);
+    ClockRelease();
+    HostIdleStart();
+}
