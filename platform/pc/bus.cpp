@@ -19,6 +19,7 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/pc/cpu.h"
+#include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 
@@ -514,9 +515,15 @@ void BusWake() {
 bool BusStepPass() {
     // The line first, so that the chips meet fresh credit.
     bool moved = LinePass();
-    if (ChipPass()) moved = true;
+    {
+        PcHold hold;
+        if (ChipPass()) moved = true;
+    }
     if (LinePass()) moved = true;
-    if (ChipPass()) moved = true;
+    {
+        PcHold hold;
+        if (ChipPass()) moved = true;
+    }
     gLineEvent.store(false);
     if (CpuDeliver() > 0) moved = true;
     return moved;
@@ -524,28 +531,42 @@ bool BusStepPass() {
 
 bool BusStepReceive(int port, std::uint8_t byte) {
     if (port < 1 || port > kPorts) return false;
-    bool fitted = Uart8250ReceiveRoom(port - 1) > 0;
-    if (fitted) Uart8250Receive(port - 1, &byte, 1);
+    bool fitted;
+    {
+        PcHold hold;
+        fitted = Uart8250ReceiveRoom(port - 1) > 0;
+        if (fitted) Uart8250Receive(port - 1, &byte, 1);
+    }
     CpuDeliver();
     return fitted;
 }
 
 bool BusStepTransmit(int port, std::uint8_t* byte) {
     if (port < 1 || port > kPorts) return false;
-    int n = Uart8250PeekSent(port - 1, byte, 1);
-    Uart8250TakeSent(port - 1, n);
+    int n;
+    {
+        PcHold hold;
+        n = Uart8250PeekSent(port - 1, byte, 1);
+        Uart8250TakeSent(port - 1, n);
+    }
     CpuDeliver();
     return n > 0;
 }
 
 void BusStepLines(int port, std::uint8_t lines) {
     if (port < 1 || port > kPorts) return;
-    Uart8250SetLines(port - 1, lines);
+    {
+        PcHold hold;
+        Uart8250SetLines(port - 1, lines);
+    }
     CpuDeliver();
 }
 
 void BusStepTimeout(int port) {
     if (port < 1 || port > kPorts) return;
-    Uart8250CharacterTimeout(port - 1);
+    {
+        PcHold hold;
+        Uart8250CharacterTimeout(port - 1);
+    }
     CpuDeliver();
 }

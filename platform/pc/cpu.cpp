@@ -3,7 +3,10 @@
 // beside it and no lock keeps them apart.
 #include "platform/pc/cpu.h"
 
+#include <mutex>
+
 #include "platform/host/idle.h"
+#include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 
 std::atomic<int> gCpuInside{0};
@@ -39,6 +42,14 @@ void CpuDefaultRoutine() {
 int CpuDeliver() {
     if (gInRoutine.load(std::memory_order_relaxed)) return 0;  // never nested
     int ran = 0;
+    // In stepped mode the routine runs holding the PC lock, as a test's
+    // other thread may be the door meanwhile.
+    bool stepped = !gRunning.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> hold;
+    if (stepped && !tPcHeld) {
+        hold = std::unique_lock<std::mutex>(PcLock());
+        tPcHeld = true;
+    }
     CpuEnter();
     while (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) {
         int vector = PicAcknowledge();
@@ -54,6 +65,8 @@ int CpuDeliver() {
         ++ran;
     }
     CpuLeave();
+    if (hold.owns_lock()) tPcHeld = false;
+    hold = std::unique_lock<std::mutex>();
     // What a routine took in or made room for, the door may be waiting for.
     if (ran > 0) HostNoteActivity();
     return ran;
@@ -77,6 +90,10 @@ void SetVector(std::uint8_t number, InterruptRoutine routine) {
 void DisableInterrupts() {
     gInterruptFlag.store(false, std::memory_order_relaxed);
     HostNoteActivity();
+    // Stepped mode: a routine a test's other thread delivers ends first.
+    if (!gRunning.load(std::memory_order_relaxed)) {
+        PcHold wait;
+    }
 }
 
 void EnableInterrupts() {

@@ -18,41 +18,68 @@ bool IsPic(std::uint16_t address) { return address == 0x20 || address == 0x21 ||
 
 }  // namespace
 
+thread_local bool tPcHeld = false;
+
 std::mutex& PcLock() {
     static std::mutex lock;
     return lock;
 }
 
+namespace {
+
+// Stepped mode only: a test's other thread may step the chips meanwhile.
+struct SteppedHold {
+    bool held = false;
+    SteppedHold() {
+        if (BusRunning() || tPcHeld) return;
+        PcLock().lock();
+        tPcHeld = held = true;
+    }
+    ~SteppedHold() {
+        if (!held) return;
+        tPcHeld = false;
+        PcLock().unlock();
+    }
+};
+
+}  // namespace
+
 std::uint8_t PortIn(std::uint16_t address) {
     BusTakeInterrupts();
     std::uint8_t value = 0xFF;
-    CpuEnter();
-    int chip = Uart8250At(address);
-    if (chip >= 0) {
-        int offset = address - kUartChipBase[chip];
-        if (offset == kUartIir) BusServe(chip + 1);
-        value = Uart8250Read(chip, offset);
-        // A byte read from RBR makes room, which counts only once the
-        // routine has chosen RTS for it (at its next IIR read).
-        if (Uart8250TakeBusWork()) BusServe(chip + 1, false);
-    } else if (IsPic(address)) {
-        value = PicRead(address);
+    {
+        SteppedHold stepped;
+        CpuEnter();
+        int chip = Uart8250At(address);
+        if (chip >= 0) {
+            int offset = address - kUartChipBase[chip];
+            if (offset == kUartIir) BusServe(chip + 1);
+            value = Uart8250Read(chip, offset);
+            // A byte read from RBR makes room, which counts only once the
+            // routine has chosen RTS for it (at its next IIR read).
+            if (Uart8250TakeBusWork()) BusServe(chip + 1, false);
+        } else if (IsPic(address)) {
+            value = PicRead(address);
+        }
+        CpuLeave();
     }
-    CpuLeave();
     BusTakeInterrupts();
     return value;
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value) {
     BusTakeInterrupts();
-    CpuEnter();
-    int chip = Uart8250At(address);
-    if (chip >= 0) {
-        Uart8250Write(chip, address - kUartChipBase[chip], value);
-        if (Uart8250TakeBusWork()) BusServe(chip + 1);
-    } else if (IsPic(address)) {
-        PicWrite(address, value);
+    {
+        SteppedHold stepped;
+        CpuEnter();
+        int chip = Uart8250At(address);
+        if (chip >= 0) {
+            Uart8250Write(chip, address - kUartChipBase[chip], value);
+            if (Uart8250TakeBusWork()) BusServe(chip + 1);
+        } else if (IsPic(address)) {
+            PicWrite(address, value);
+        }
+        CpuLeave();
     }
-    CpuLeave();
     BusTakeInterrupts();
 }
