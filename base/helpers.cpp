@@ -19,6 +19,20 @@ Text<11> IntToText(std::int32_t n) {
     return out;
 }
 
+String PadNumber(std::int32_t n, int width, char ch) {
+    Text<11> digits = IntToText(n);
+    String out;
+    int start = 0;
+    // A sign stays in front of the zeros that pad the number.
+    if (ch == '0' && n < 0) {
+        TextAppendChar(out, '-');
+        start = 1;
+    }
+    for (int i = digits.length; i < width; ++i) TextAppendChar(out, ch);
+    TextAppendChars(out, digits.chars + start, digits.length - start);
+    return out;
+}
+
 namespace {
 
 int HexValue(char c) {

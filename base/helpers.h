@@ -35,6 +35,20 @@ constexpr Text<N> PadRight(const Text<N>& t, int width, char ch) {
     return out;
 }
 
+// Puts ch in front until the text is width characters long.
+template <int N>
+constexpr Text<N> PadLeft(const Text<N>& t, int width, char ch) {
+    // Held to the text's room, so the text itself is always kept whole.
+    int fill = (width < N ? width : N) - t.length;
+    Text<N> out;
+    for (int i = 0; i < fill; ++i) TextAppendChar(out, ch);
+    TextAppend(out, t);
+    return out;
+}
+
+// A number right-aligned in 'width' columns (zeros in front with ch '0').
+String PadNumber(std::int32_t n, int width, char ch = ' ');
+
 // The word is one of the listed ones, exactly as written.
 template <int N, std::size_t M>
 constexpr bool IsOneOf(const Text<N>& word, const char* const (&words)[M]) {

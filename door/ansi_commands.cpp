@@ -44,6 +44,14 @@ void ClearScreen() {
     }
 }
 
+void ClearHome() {
+    ClearScreen();
+    if (!AnsiMode()) return;
+    String s = Command();
+    TextAppendChar(s, 'H');
+    OutputString(s);
+}
+
 void ClearToEol() {
     if (!AnsiMode()) return;
     String s = Command();

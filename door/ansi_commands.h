@@ -3,6 +3,9 @@
 
 void CursorTo(int column, int row);
 void ClearScreen();
+// Clears the screen and homes the cursor on every terminal: a VT terminal
+// leaves the cursor where it was on ESC[2J alone.
+void ClearHome();
 void ClearToEol();
 void SetForeground(int color);
 void SetBackground(int color);

@@ -9,6 +9,13 @@
 #include "platform/console.h"
 #include "platform/program.h"
 
+namespace {
+
+void (*gEndProc)() = nullptr;
+std::uint8_t gEndReason = kEndNormal;
+
+}  // namespace
+
 void CarrierLost() {
     // F10 while the line held the door's output: the sysop's eject, whose
     // words the held line would not carry, so they are shown locally only.
@@ -18,7 +25,7 @@ void CarrierLost() {
         ConsoleSetFore(kWhite);
         ConsoleSetBack(kBlack);
         ConsoleWriteLine(kEjectWords);
-        DoorEnd();
+        DoorEndFor(kEndEjected);
     }
     // Straight to the console: nobody is there to read it, and a write through
     // the output path would test the carrier again.
@@ -27,10 +34,29 @@ void CarrierLost() {
     ConsoleWriteLine("User Has Dropped Carrier - Returning to BBS");
     DefFree();
     DropFree();
-    DoorEnd();
+    DoorEndFor(kEndCarrierLost);
 }
 
-void DoorEnd() {
+void DoorSetEndProc(void (*proc)()) {
+    gEndProc = proc;
+    // A signal that ends the program must not skip the procedure: it only
+    // asks, and the door ends at its next key wait or output, on its own thread.
+    ProgramDeferEnd(proc != nullptr);
+}
+
+std::uint8_t DoorEndReason() { return gEndReason; }
+
+void DoorEnd() { DoorEndFor(kEndNormal); }
+
+void DoorEndFor(std::uint8_t reason) {
+    // Taken before it runs: an exit inside it (the caller hangs up while it
+    // writes) comes back here and goes on to the end without it.
+    if (gEndProc != nullptr) {
+        void (*proc)() = gEndProc;
+        gEndProc = nullptr;
+        gEndReason = reason;
+        proc();
+    }
     // What the door said last is still queued for the caller: it leaves
     // before the port goes, or the farewell would never arrive.
     if (!DoorState.LocalMode) CommDrain();

@@ -43,7 +43,7 @@ void IdleTimeout() {
     PrintLn("");
     PrintLn("User KeyBoard Input Time Exceeded");
     PrintLn("");
-    DoorEnd();
+    DoorEndFor(kEndIdle);
 }
 
 void SysopEject() {
@@ -52,13 +52,13 @@ void SysopEject() {
     SetColors(kWhite, kBlack);
     PrintLn(kEjectWords);
     Pause(kEjectPauseMs);
-    DoorEnd();
+    DoorEndFor(kEndEjected);
 }
 
 void TimeLimitExceeded() {
     PrintLn("(*** Time limit exceeded ***)");
     PrintLn("");
-    DoorEnd();
+    DoorEndFor(kEndTimeUp);
 }
 
 void ShowCommandHelp() {

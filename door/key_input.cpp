@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/multitasker.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void SysopKey(std::uint8_t scan) {
 }  // namespace
 
 bool KeyWaiting() {
+    if (ProgramEndRequested()) DoorEndFor(kEndSignal);
     bool result = false;
     if (!DoorState.LocalMode) {
         if (CommCarrier() == 0) CarrierLost();

@@ -5,7 +5,24 @@
 #include "door/output.h"
 #include "platform/keys.h"
 
-String GetLine() {
+namespace {
+
+// What one kind of line input takes: its longest line and its characters.
+struct LineRules {
+    int maxLength;
+    bool allPrintable;  // every printable PC character, else ' ' to '}'
+    bool fullRefuses;   // a full line refuses the key, else echoes it all the same
+};
+
+// DEL, as terminals send it for the Backspace key.
+constexpr std::uint8_t kDel = 127;
+
+bool Takes(const LineRules& rules, std::uint8_t key) {
+    if (rules.allPrintable) return key >= ' ' && key != kDel;
+    return key >= ' ' && key <= '}';
+}
+
+String ReadLine(const LineRules& rules) {
     String line;
     for (;;) {
         std::uint8_t key = GetKey();
@@ -13,12 +30,13 @@ String GetLine() {
             Print("\r\n");
             return line;
         }
-        if (key == kBackspace) {
+        if (key == kBackspace || (rules.allPrintable && key == kDel)) {
             if (line.length > 0) {
                 --line.length;
                 Print("\b \b");
             }
-        } else if (key >= ' ' && key <= '}') {
+        } else if (Takes(rules, key)) {
+            if (rules.fullRefuses && line.length >= rules.maxLength) continue;
             TextAppendChar(line, static_cast<char>(key));
             char echo = static_cast<char>(key);
             Print(MakeText(&echo, 1));
@@ -27,6 +45,15 @@ String GetLine() {
             line.length = 0;
         }
     }
+}
+
+}  // namespace
+
+String GetLine() { return ReadLine(LineRules{kTextMax, false, false}); }
+
+String InputLine(int maxLength) {
+    int bound = maxLength < 1 ? 1 : maxLength > kTextMax ? kTextMax : maxLength;
+    return ReadLine(LineRules{bound, true, true});
 }
 
 std::int32_t GetNumber(std::int32_t bound) {

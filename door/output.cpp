@@ -6,9 +6,11 @@
 #include "door/output_path.h"
 #include "platform/console.h"
 #include "platform/multitasker.h"
+#include "platform/program.h"
 #include "terminal/local_ansi.h"
 
 void OutputString(const String& text) {
+    if (ProgramEndRequested()) DoorEndFor(kEndSignal);
     if (!DoorState.LocalMode && CommCarrier() == 0) CarrierLost();
     // The local screen is written before the caller is sent the same bytes.
     if (DoorState.GraphicsMode == kAnsiGraphics) {

@@ -35,13 +35,15 @@ void DoorStartSequence() {
     DoorStartup();
 }
 
+void DoorSetName(const char* name) { TextAssign(DoorState.DoorName, name); }
+
 void DoorStartup() {
     ConsoleClear();
     DoorState.ChatActive = false;
     TextAssign(DoorState.UserFirstName, "Orlo");
     TextAssign(DoorState.UserLastName, "User");
     DoorState.MinutesLeft = 60;
-    TextAssign(DoorState.DoorName, "Sample Door");
+    if (DoorState.DoorName.length == 0) TextAssign(DoorState.DoorName, "Sample Door");
     DoorState.StatusMode = 0;
     DoorState.TimeFloor = 0;
 

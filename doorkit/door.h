@@ -6,22 +6,34 @@
 //
 //   platform/program.h    PlatformStart(argc, argv)   first of all: arguments, heap, screen
 //                         ProgramArgCount() ProgramArg(n)   the arguments, without the name
-//   door/startup.h        DoorStartSequence()   command line, DOOR.CTL, drop file, logon,
+//   door/startup.h        DoorSetName(name)   before the start-up
+//                         DoorStartSequence()   command line, DOOR.CTL, drop file, logon,
 //                                               status line, the caller's port
 //   door/door_end.h       DoorEnd()             the door's one way out, exit code 0
+//                         DoorSetEndProc(proc) DoorEndReason()   run once on every way out
+//   door/door_log.h       DoorLog(text)         a line in DOOR.CTL's LogFile
 //   door/output.h         Print(text) PrintLn(text)   to the caller and the local screen
+//   door/pipe_codes.h     PrintPipe(text) PrintPipeLn(text)   colour codes |00 to |23
 //   door/ansi_commands.h  SetForeground(c) SetBackground(c) SetColors(fg, bg)
-//                         CursorTo(column, row) ClearScreen() ClearToEol()
+//                         CursorTo(column, row) ClearScreen() ClearHome() ClearToEol()
+//   door/show_file.h      ShowFile(name, morePrompts)   NAME.ANS, .ASC or .TXT
 //   door/key_input.h      GetKey() KeyWaiting()   the sysop keys and limits work inside
-//   door/line_input.h     GetLine() GetNumber(bound)
+//   door/prompts.h        PressAnyKey() HotKey(keys) AskYesNo(question, fallback)
+//   door/line_input.h     GetLine() GetNumber(bound) InputLine(maxLength)
 //   door/door_clock.h     MinutesRemaining()   the caller's whole minutes left
 //   door/door_state.h     DoorState: UserFirstName, UserLastName, BBSName, Node,
 //                         MinutesLeft, GraphicsMode (kAnsiGraphics ...), LocalMode ...
 //   base/colors.h         kBlack ... kWhite, kBlinkColor
 //   base/text.h           Text<N> String MakeText TextJoin TextAppend TextAssign
 //                         TextEquals TextFind TextSlice   (at most 255 characters)
+//   door/date_time.h      DateText(date) ShortDateText(date) TimeText(time)
+//   platform/clock.h      ClockToday() ClockNow()   the date, the time of day
+//   platform/files.h      FileOpen(file, name, mode) FileRead FileWrite FileWriteText
+//                         FileClose FileLock(file, waitMs) FileUnlock FileExists
+//                         FileDelete FileRename; TextFileOpen TextFileReadLine
+//                         TextFileReadPart TextFileEnd TextFileClose
 //   base/helpers.h        IntToText(n) TextToInt(text) UpperText(text) PadRight(text, w, ch)
-//                         KeepLowBits<T>(n)
+//                         PadLeft(text, w, ch) PadNumber(n, w) KeepLowBits<T>(n)
 //
 // Nothing else of the kit is a door's to call.
 #pragma once
@@ -30,11 +42,18 @@
 #include "base/helpers.h"
 #include "base/text.h"
 #include "door/ansi_commands.h"
+#include "door/date_time.h"
 #include "door/door_clock.h"
 #include "door/door_end.h"
+#include "door/door_log.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
 #include "door/output.h"
+#include "door/pipe_codes.h"
+#include "door/prompts.h"
+#include "door/show_file.h"
 #include "door/startup.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/program.h"

@@ -48,3 +48,7 @@ BBSName Orlos BBS!
 ; The most minutes the door program should allow (default 0: no limit of
 ; its own).
 ;MaxTime 30
+
+; The door's own log, for the lines a door writes there: each with the date,
+; the time and the node. Nodes share it safely. Left out, nothing is logged.
+;LogFile DOOR.LOG

@@ -1,4 +1,4 @@
-// The time-of-day clock.
+// The time-of-day clock and the calendar.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,13 @@ struct ClockTime {
 };
 
 ClockTime ClockNow();
+
+struct ClockDate {
+    std::uint16_t year = 1980;  // four digits
+    std::uint8_t month = 1;     // 1-12
+    std::uint8_t day = 1;       // 1-31
+    std::uint8_t weekday = 2;   // 0 Sunday to 6 Saturday
+};
+
+// Today's date.
+ClockDate ClockToday();

@@ -12,6 +12,15 @@ int ProgramArgCount();
 // Argument 1 to ProgramArgCount(); empty text otherwise.
 String ProgramArg(int index);
 
+// With 'asked' true, a signal that would end the program (on Linux SIGTERM,
+// SIGINT, SIGHUP without a caller on it, and the like) only asks it to end,
+// so the door ends through its own way out on its main thread; a second such
+// signal, or a door that has not ended 3 s after the first, ends it at once.
+// Off at start: the signal ends the program straight away. DOS has no such
+// signals.
+void ProgramDeferEnd(bool asked);
+// True once after a signal asked the program to end.
+bool ProgramEndRequested();
 // One line for whoever started the door (stderr where there is one), kept
 // out of the sysop's screen while the door draws it.
 void ProgramReport(const String& line);

@@ -1,4 +1,4 @@
-// The time of day from DOS, and pauses through the BIOS wait.
+// The time of day and the date from DOS, and pauses through the BIOS wait.
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -23,6 +23,16 @@ ClockTime ClockNow() {
     t.second = HighByte(r.dx);
     t.hundredths = LowByte(r.dx);
     return t;
+}
+
+ClockDate ClockToday() {
+    DosRegs r = DosInterrupt(0x21, 0x2A00);
+    ClockDate d;
+    d.year = r.cx;
+    d.month = HighByte(r.dx);
+    d.day = LowByte(r.dx);
+    d.weekday = LowByte(r.ax);
+    return d;
 }
 
 void Pause(int milliseconds) {

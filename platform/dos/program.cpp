@@ -73,6 +73,10 @@ String ProgramArg(int index) {
     return MakeText(gArgv[index]);
 }
 
+void ProgramDeferEnd(bool) {}
+
+bool ProgramEndRequested() { return false; }
+
 // Standard error is the screen itself under DOS, where the door already
 // showed the line.
 void ProgramReport(const String&) {}

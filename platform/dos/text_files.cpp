@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int kMaxOpenFiles = 8;
+// The kit reads one file at a time and a door seldom more; DOS itself gives
+// a program few handles (FILES=8 leaves it three).
+constexpr int kMaxOpenFiles = 4;
 constexpr int kBufferBytes = 128;
 constexpr int kNameMax = 127;  // a DOS path is far shorter
 constexpr int kNoByte = -1;
@@ -79,22 +81,30 @@ bool TextFileEnd(TextFile& file) {
     return c == kNoByte || c == kCtrlZ;
 }
 
-String TextFileReadLine(TextFile& file) {
-    String line;
+namespace {
+
+// Takes a line end that comes next (CR LF, LF or a lone CR); true when there
+// was one, or when the data ended (a Ctrl-Z stays: the end for every later read).
+bool TakeLineEnd(OpenFile& f) {
+    int c = Peek(f);
+    if (c == kNoByte || c == kCtrlZ) return true;
+    if (c != '\n' && c != '\r') return false;
+    Take(f);
+    if (c == '\r' && Peek(f) == '\n') Take(f);
+    return true;
+}
+
+}  // namespace
+
+bool TextFileReadPart(TextFile& file, String& part) {
+    TextClear(part);
     OpenFile* f = FileOf(file);
-    if (f == nullptr) return line;
-    for (;;) {
-        int c = Peek(*f);
-        if (c == kNoByte || c == kCtrlZ) break;  // a Ctrl-Z stays: the end for every later read
-        Take(*f);
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (Peek(*f) == '\n') Take(*f);
-            break;
-        }
-        TextAppendChar(line, static_cast<char>(c));
+    if (f == nullptr) return true;
+    while (part.length < kTextMax) {
+        if (TakeLineEnd(*f)) return true;
+        TextAppendChar(part, static_cast<char>(Take(*f)));
     }
-    return line;
+    return TakeLineEnd(*f);
 }
 
 void TextFileClose(TextFile& file) {

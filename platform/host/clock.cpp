@@ -9,6 +9,8 @@ namespace {
 constexpr long kHundredthsPerDay = 24L * 60 * 60 * 100;
 
 bool gFixed = false;
+bool gDateFixed = false;
+ClockDate gFixedDate;
 long gFixedHundredths = 0;  // time of day while fixed
 double gRate = 1.0;
 std::chrono::steady_clock::time_point gRateStart;
@@ -55,7 +57,28 @@ void ClockFix(ClockTime time) {
 
 void ClockStep(long hundredths) { gFixedHundredths = (gFixedHundredths + hundredths) % kHundredthsPerDay; }
 
-void ClockRelease() { gFixed = false; }
+void ClockFixDate(ClockDate date) {
+    gDateFixed = true;
+    gFixedDate = date;
+}
+
+void ClockRelease() {
+    gFixed = false;
+    gDateFixed = false;
+}
+
+ClockDate ClockToday() {
+    if (gDateFixed) return gFixedDate;
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    ClockDate d;
+    d.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+    d.month = static_cast<std::uint8_t>(local.tm_mon + 1);
+    d.day = static_cast<std::uint8_t>(local.tm_mday);
+    d.weekday = static_cast<std::uint8_t>(local.tm_wday);
+    return d;
+}
 
 ClockTime ClockNow() {
     if (gFixed) return FromHundredths(gFixedHundredths);

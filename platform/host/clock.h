@@ -13,7 +13,9 @@ double ClockRate();
 void ClockFix(ClockTime time);
 // Moves a fixed clock on by 'hundredths' (across midnight too).
 void ClockStep(long hundredths);
-// Lets the clock run again from real time.
+// Holds the date at 'date' until released.
+void ClockFixDate(ClockDate date);
+// Lets the clock and the date run again from real time.
 void ClockRelease();
 // The DOORKIT_CLOCK_RATE setting is read and applied.
 void ClockStart();

@@ -79,8 +79,25 @@ struct sigaction gCrashPrevious[std::size(kCrashSignals)];
 // Set once the one way out began, by ProgramExit or by a signal's handler;
 // whoever set it finishes it, and an ending signal meanwhile changes nothing.
 std::atomic<bool> gLeaving{false};
+// Whether an ending signal only asks (the door ends on its main thread),
+// and whether one has asked; how long the door has after that.
+std::atomic<bool> gDeferEnd{false};
+std::atomic<bool> gEndAsked{false};
+std::atomic<bool> gEndPending{false};
+constexpr unsigned kEndGraceSeconds = 3;
 
 void OnEndSignal(int) {
+    if (gLeaving.load()) return;
+    if (gDeferEnd.load() && !gEndAsked.exchange(true)) {
+        int saved = errno;
+        gEndPending.store(true);
+        HostIdleWake();
+        // SIGALRM is an ending signal too: a door that does not come to its
+        // end in time is ended as without the request.
+        alarm(kEndGraceSeconds);
+        errno = saved;
+        return;
+    }
     if (gLeaving.exchange(true)) return;
     RunRestoreSteps();
     _exit(0);
@@ -211,6 +228,10 @@ String ProgramArg(int index) {
     if (index < 1 || index >= gArgc || gArgv == nullptr) return String();
     return MakeText(gArgv[index]);
 }
+
+void ProgramDeferEnd(bool asked) { gDeferEnd.store(asked); }
+
+bool ProgramEndRequested() { return gEndPending.exchange(false); }
 
 void ProgramReport(const String& line) {
     std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";

@@ -3,9 +3,9 @@
 // without regard to case.
 #include "platform/files.h"
 
-#include <dirent.h>
+#include "platform/host/dos_names.h"
+
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,48 +42,6 @@ std::FILE* OpenRegular(const std::string& path) {
     return f;
 }
 
-// Finds 'name' in 'dir' without regard to case; empty when absent.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return std::string();
-    std::string found;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            if (found == name) break;  // an exact match wins over a case variant
-        }
-    }
-    closedir(d);
-    return found;
-}
-
-std::string ResolveName(const std::string& given) {
-    std::string path = given;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::string resolved;
-    std::size_t pos = 0;
-    if (!path.empty() && path[0] == '/') {
-        resolved = "/";
-        pos = 1;
-    }
-    while (pos <= path.size()) {
-        std::size_t slash = path.find('/', pos);
-        std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-        pos = slash == std::string::npos ? path.size() + 1 : slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            resolved += resolved.empty() || resolved.back() == '/' ? ".." : "/..";
-            continue;
-        }
-        std::string match = MatchComponent(resolved, part);
-        if (match.empty()) return std::string();
-        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
-        resolved += match;
-    }
-    return resolved;
-}
-
 }  // namespace
 
 bool TextFileOpen(TextFile& file, const String& name) {
@@ -100,7 +58,7 @@ bool TextFileOpen(TextFile& file, const String& name) {
     if (given.find('\0') != std::string::npos) return false;
     std::FILE* f = OpenRegular(given);
     if (f == nullptr) {
-        std::string resolved = ResolveName(given);
+        std::string resolved = HostFindName(given);
         if (!resolved.empty()) f = OpenRegular(resolved);
     }
     if (f == nullptr) return false;
@@ -130,26 +88,38 @@ bool TextFileEnd(TextFile& file) {
     return false;
 }
 
-String TextFileReadLine(TextFile& file) {
-    String line;
-    std::FILE* f = StreamOf(file);
-    if (f == nullptr) return line;
-    for (;;) {
-        int c = std::fgetc(f);
-        if (c == EOF) break;
-        if (c == kCtrlZ) {
-            std::ungetc(c, f);  // the end of the file for every later read
-            break;
-        }
-        if (c == '\n') break;
-        if (c == '\r') {
-            int next = std::fgetc(f);
-            if (next != '\n' && next != EOF) std::ungetc(next, f);
-            break;
-        }
-        TextAppendChar(line, static_cast<char>(c));
+namespace {
+
+// Takes a line end that comes next (CR LF, LF or a lone CR); true when there
+// was one, or when the data ended.
+bool TakeLineEnd(std::FILE* f) {
+    int c = std::fgetc(f);
+    if (c == EOF) return true;
+    if (c == kCtrlZ) {
+        std::ungetc(c, f);  // the end of the file for every later read
+        return true;
     }
-    return line;
+    if (c == '\n') return true;
+    if (c == '\r') {
+        int next = std::fgetc(f);
+        if (next != '\n' && next != EOF) std::ungetc(next, f);
+        return true;
+    }
+    std::ungetc(c, f);
+    return false;
+}
+
+}  // namespace
+
+bool TextFileReadPart(TextFile& file, String& part) {
+    TextClear(part);
+    std::FILE* f = StreamOf(file);
+    if (f == nullptr) return true;
+    while (part.length < kTextMax) {
+        if (TakeLineEnd(f)) return true;
+        TextAppendChar(part, static_cast<char>(std::fgetc(f)));
+    }
+    return TakeLineEnd(f);
 }
 
 void TextFileClose(TextFile& file) {

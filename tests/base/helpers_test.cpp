@@ -58,6 +58,15 @@ TEST(PadRight, FillsToWidthAndLeavesLongerTexts) {
     EXPECT_TRUE(TextEquals(PadRight(MakeText("abcdef"), 3, ' '), "abcdef"));
 }
 
+TEST(PadLeft, PutsTheFillInFrontAndNumbersAlignRight) {
+    EXPECT_TRUE(TextEquals(PadLeft(MakeText<10>("ab"), 5, '.'), "...ab"));
+    EXPECT_TRUE(TextEquals(PadLeft(MakeText<10>("abcdef"), 3, '.'), "abcdef"));
+    EXPECT_TRUE(TextEquals(PadLeft(MakeText<4>("ab"), 9, '.'), "..ab"));  // held to the text's room, the text kept
+    EXPECT_TRUE(TextEquals(PadNumber(42, 6), "    42"));
+    EXPECT_TRUE(TextEquals(PadNumber(-42, 6, '0'), "-00042"));
+    EXPECT_TRUE(TextEquals(PadNumber(123456, 3), "123456"));
+}
+
 TEST(Text, AssignmentAndConcatenationKeepTheFirstCharactersThatFit) {
     Text<30> name;
     TextAssign(name, "0123456789012345678901234567890123456789");

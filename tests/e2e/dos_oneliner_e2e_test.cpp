@@ -1,0 +1,87 @@
+// The example door as a .COM on DOSBox's PC (no SHARE there), with a
+// typed-ahead script: the sysop logs on, adds two lines, reads the news
+// through its more prompt and quits; the wall, the log and the screen are
+// read back, and no lock file stays behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "support/caller_line.h"
+#include "support/dosbox_harness.h"
+#include "support/oneliner_dir.h"
+#include "support/scratch_files.h"
+
+namespace {
+
+std::string Today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+TEST(DosOneLiner, TheSysopAddsReadsAndQuitsOnThePc) {
+    std::string drive = MakeDosDrive();
+    std::filesystem::path source = std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / "oneliner";
+    for (const char* f : {"DOOR.CTL", "NEWS.ANS", "NEWS.ASC"})
+        std::filesystem::copy_file(source / f, std::filesystem::path(drive) / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+    // One more prompt in the news (it is 31 rows): N goes on without
+    // stopping, then a key for the pause after it.
+    WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rAhello from dos\raSecond |14line\rVnxQ"));
+    std::string before = Today();
+    ASSERT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "ONELINER", "IF ERRORLEVEL 1 GOTO failed", "SNAP SCREEN.BIN",
+                                  "GOTO done", ":failed", "SNAP FAILED.BIN", ":done"}))
+        << ReadWholeFile(drive + "/dosbox.log");
+    std::string after = Today();
+    TextScreen screen;
+    ASSERT_TRUE(ReadSnap(drive + "/SCREEN.BIN", screen)) << ReadWholeFile(drive + "/dosbox.log");
+    std::string shown = TextScreenDump(screen);
+    EXPECT_THAT(shown, ::testing::HasSubstr("-- The One-Liner Wall -- at Orlos BBS!")) << shown;
+    EXPECT_THAT(shown, ::testing::HasSubstr("John Smith           hello from dos")) << shown;
+    EXPECT_THAT(shown, ::testing::HasSubstr("John Smith           Second |14line")) << shown;
+    EXPECT_THAT(shown, ::testing::HasSubstr("Thanks for writing on the wall!")) << shown;
+
+    std::vector<std::string> wall = FileLines(drive + "/ONELINER.DAT");
+    ASSERT_EQ(wall.size(), 2u);
+    std::string date = wall[0].substr(0, 10);
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_EQ(wall[0].substr(10), "\tJohn Smith\thello from dos");
+    EXPECT_EQ(wall[1].substr(10), "\tJohn Smith\tSecond |14line");
+    std::vector<std::string> log = FileLines(drive + "/ONELINER.LOG");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex("[-0-9]{10} [:0-9]{8} Node 1 John Smith left the wall \\(quit\\), lines added: 2"));
+    EXPECT_FALSE(std::filesystem::exists(drive + "/ONELINER.LCK"));
+    std::filesystem::remove_all(drive);
+}
+
+// From a BBS: a DOOR.SYS (a local connect, so no modem is needed) and a
+// DROP.INI with the one section that BBS uses, as the README asks of a DOS
+// sysop; the caller's name comes from the drop file.
+TEST(DosOneLiner, ACallerFromTheDropFileIsLogged) {
+    std::string drive = MakeDosDrive();
+    std::filesystem::path source = std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / "oneliner";
+    std::filesystem::copy_file(source / "DOOR.CTL", std::filesystem::path(drive) / "DOOR.CTL",
+                               std::filesystem::copy_options::overwrite_existing);
+    WriteFileBytes(drive + "/DROP.INI", "[DOORSYS]\r\nDosName = DOOR.SYS\r\nFirstName = 10\r\nLastName = 10\r\n"
+                                        "BaudRate = 2\r\nComPort = 1\r\nMinutesLeft = 19\r\nAnsi = 20\r\n");
+    WriteFileBytes(drive + "/DOOR.SYS", DoorSysText(1, 0, 0, "GR"));
+    WriteDosKeys(drive, "KEYS.BIN", BiosKeys("Afrom the bbs\rQ"));
+    ASSERT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "ONELINER"})) << ReadWholeFile(drive + "/dosbox.log");
+    std::vector<std::string> log = FileLines(drive + "/ONELINER.LOG");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::EndsWith("Node 1 JOHN SMITH left the wall (quit), lines added: 1"));
+    std::filesystem::remove_all(drive);
+}
+
+TEST(DosOneLiner, TheProgramFitsInSixtyKiB) {
+    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "ONELINER.COM");
+    EXPECT_LE(size, 60u * 1024) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/ONELINER.SIZE");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/file_checks.h"
+#include "support/scratch_files.h"
+
+namespace {
+
+std::string ReadBack(const std::string& path) {
+    std::string all;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<absent>";
+    for (int c; (c = std::fgetc(f)) != EOF;) all += static_cast<char>(c);
+    std::fclose(f);
+    return all;
+}
+
+TEST(ByteFile, TheChecksBothBuildsRunHold) {
+    ScopedScratchDir dir;
+    ASSERT_TRUE(RunFileChecks(MakeText("RESULT.TXT")));
+    EXPECT_EQ(ReadBack("RESULT.TXT"), kFileChecksPassed);
+}
+
+TEST(ByteFile, NamesAreFoundWithoutRegardToCase) {
+    ScopedScratchDir dir;
+    WriteFileBytes("Data/oneliner.dat", "old\n");
+    ByteFile f;
+    // The existing file in any case, in a folder found the same way.
+    ASSERT_TRUE(FileOpen(f, MakeText("DATA\\ONELINER.DAT"), kFileAppend));
+    EXPECT_TRUE(FileWrite(f, "new\n", 4));
+    FileClose(f);
+    EXPECT_EQ(ReadBack("Data/oneliner.dat"), "old\nnew\n");
+    // A new file keeps the name given, in the folder found.
+    ASSERT_TRUE(FileOpen(f, MakeText("data\\New.Log"), kFileCreate));
+    FileClose(f);
+    EXPECT_TRUE(std::filesystem::exists("Data/New.Log"));
+    EXPECT_FALSE(FileOpen(f, MakeText("nofolder\\x.dat"), kFileCreate));
+}
+
+TEST(ByteFile, OnlyARegularFileOpens) {
+    ScopedScratchDir dir;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::filesystem::create_directory("folder");
+    ByteFile f;
+    for (const char* name : {"fifo", "FIFO", "folder", "/dev/zero", "/dev/null"})
+        for (std::uint8_t mode : {kFileRead, kFileAppend, kFileUpdate})
+            EXPECT_FALSE(FileOpen(f, MakeText(name), mode)) << name << " " << int(mode);
+    EXPECT_FALSE(FileOpen(f, MakeText("a\0b", 3), kFileCreate));
+}
+
+TEST(ByteFile, EightFilesAtOnceThenARefusal) {
+    ScopedScratchDir dir;
+    ByteFile files[9];
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(FileOpen(files[i], MakeText("f.dat"), kFileAppend)) << i;
+    EXPECT_FALSE(FileOpen(files[8], MakeText("f.dat"), kFileAppend));
+    for (ByteFile& f : files) FileClose(f);
+    EXPECT_TRUE(FileOpen(files[0], MakeText("f.dat"), kFileAppend));
+    FileClose(files[0]);
+}
+
+// Another node: a child that takes the lock, says so on a pipe, and holds
+// it until its own pipe closes.
+struct OtherNode {
+    pid_t pid = -1;
+    int release = -1;
+};
+
+OtherNode LockInOtherNode(const char* name) {
+    int ready[2], hold[2];
+    if (pipe(ready) != 0 || pipe(hold) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(hold[1]);
+        ByteFile f;
+        char c = FileOpen(f, MakeText(name), kFileAppend) && FileLock(f, 0) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(hold[0], &c, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    return locked ? OtherNode{pid, hold[1]} : OtherNode{};
+}
+
+void LetGo(OtherNode& node) {
+    close(node.release);
+    waitpid(node.pid, nullptr, 0);
+}
+
+TEST(ByteFile, ALockHeldByAnotherNodeIsWaitedForWithinTheBound) {
+    ScopedScratchDir dir;
+    OtherNode other = LockInOtherNode("SHARED.DAT");
+    ASSERT_GT(other.pid, 0);
+    ByteFile f;
+    ASSERT_TRUE(FileOpen(f, MakeText("shared.dat"), kFileAppend));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FileLock(f, 200));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(FileLock(f, 0));
+    LetGo(other);
+    EXPECT_TRUE(FileLock(f, 0));
+    FileClose(f);
+}
+
+TEST(ByteFile, AWaitingLockIsTakenOnceTheOtherNodeLetsGo) {
+    ScopedScratchDir dir;
+    OtherNode other = LockInOtherNode("SHARED.DAT");
+    ASSERT_GT(other.pid, 0);
+    pid_t letter = fork();
+    if (letter == 0) {
+        usleep(150000);  // the other node's work while this one waits
+        close(other.release);
+        _exit(0);
+    }
+    close(other.release);
+    ByteFile f;
+    ASSERT_TRUE(FileOpen(f, MakeText("SHARED.DAT"), kFileUpdate));
+    EXPECT_TRUE(FileLock(f, 5000));
+    FileClose(f);
+    waitpid(letter, nullptr, 0);
+    waitpid(other.pid, nullptr, 0);
+}
+
+}  // namespace
