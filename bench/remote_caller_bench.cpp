@@ -1,7 +1,8 @@
 // The test door with a caller on a loopback socket, through each driver:
 // the echo latency of 1,000 keys typed at "Type a String!: " (a byte sent,
 // its echo back), and the CPU share and wakeups of the door, all threads
-// counted, while it waits for the caller's next key.
+// counted, while it waits for the caller's next key; the CPU a typed key
+// costs; and the CPU while a caller floods at 115200.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -59,16 +60,26 @@ void Drain(int master, const bool* stop) {
     }
 }
 
-void Run(const char* driver, bool fossil) {
-    std::string dir = MakeCallerDoorDir(38400);
-    std::string endpoint;
-    int lfd = ListenOnLoopback(endpoint);
-
+struct Door {
+    std::string dir;
+    int listener = -1;
     int master = -1;
+    pid_t pid = -1;
+    int caller = -1;
+    bool stop = false;
+    std::thread drain;
+};
+
+// The test door on a pty, its caller on a loopback socket at 'speed', until
+// the first prompt (answers whether it came).
+bool StartDoor(Door& d, int speed, bool fossil) {
+    d.dir = MakeCallerDoorDir(speed);
+    std::string endpoint;
+    d.listener = ListenOnLoopback(endpoint);
     winsize size{25, 80, 0, 0};
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
+    d.pid = forkpty(&d.master, nullptr, nullptr, &size);
+    if (d.pid == 0) {
+        if (chdir(d.dir.c_str()) != 0) _exit(127);
         setenv("TERM", "xterm", 1);
         setenv("DOORKIT_COM1", endpoint.c_str(), 1);
         if (fossil) {
@@ -78,14 +89,32 @@ void Run(const char* driver, bool fossil) {
         }
         _exit(127);
     }
-    bool stop = false;
-    std::thread drain(Drain, master, &stop);
-    pollfd p{lfd, POLLIN, 0};
-    int caller = poll(&p, 1, 5000) > 0 ? accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    d.drain = std::thread(Drain, d.master, &d.stop);
+    pollfd p{d.listener, POLLIN, 0};
+    d.caller = poll(&p, 1, 5000) > 0 ? accept4(d.listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
     int one = 1;
-    if (caller >= 0) setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (d.caller >= 0) setsockopt(d.caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string got;
-    bool atPrompt = caller >= 0 && ReadUntil(caller, got, "Type a String!: ", 5000);
+    return d.caller >= 0 && ReadUntil(d.caller, got, "Type a String!: ", 5000);
+}
+
+void StopDoor(Door& d) {
+    kill(d.pid, SIGTERM);
+    waitpid(d.pid, nullptr, 0);
+    d.stop = true;
+    d.drain.join();
+    if (d.caller >= 0) close(d.caller);
+    close(d.listener);
+    close(d.master);
+    std::filesystem::remove_all(d.dir);
+}
+
+bool Run(const char* driver, bool fossil) {
+    Door door;
+    bool atPrompt = StartDoor(door, 38400, fossil);
+    pid_t pid = door.pid;
+    int caller = door.caller;
+    std::string got;
 
     // Idle first, with the caller attached and silent.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -98,6 +127,7 @@ void Run(const char* driver, bool fossil) {
     // Then the keys, at irregular gaps so that the door is sometimes
     // asleep in its idle wait when one comes.
     std::vector<double> ms;
+    ThreadUsage typingBefore = ReadThreadUsage(pid);
     unsigned seed = 12345;
     for (int i = 0; i < kKeys && atPrompt; ++i) {
         seed = seed * 1103515245 + 12345;
@@ -109,17 +139,10 @@ void Run(const char* driver, bool fossil) {
         if (!ReadUntil(caller, got, std::string(1, key), 2000)) break;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
     }
+    ThreadUsage typingAfter = ReadThreadUsage(pid);
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double q) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(q * (ms.size() - 1))]; };
-
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    stop = true;
-    drain.join();
-    if (caller >= 0) close(caller);
-    close(lfd);
-    close(master);
-    std::filesystem::remove_all(dir);
+    StopDoor(door);
 
     std::printf("%s driver%s:\n", driver, atPrompt ? "" : " (prompt not seen)");
     std::printf("  echo latency over %zu keys: median %.3f ms, p99 %.3f ms (target p99 1 ms)\n", ms.size(), pct(0.5),
@@ -128,13 +151,57 @@ void Run(const char* driver, bool fossil) {
                 "(target 1.5)\n",
                 wall, (after.cpuSeconds - before.cpuSeconds) / wall * 100.0,
                 static_cast<double>(after.switches - before.switches) / wall);
+    std::printf("  CPU per key typed, all threads: %.4f ms (target 0.02 ms)\n",
+                ms.empty() ? 0.0 : (typingAfter.cpuSeconds - typingBefore.cpuSeconds) * 1000.0 / ms.size());
+    return atPrompt && ms.size() == kKeys;
+}
+
+// A caller who floods at 115200 (a letter and a backspace, again and
+// again): the line paces the input to 11,520 characters a second, and the
+// door echoes each. What the door's threads use meanwhile, in % of a core.
+bool Flood(const char* driver, bool fossil) {
+    Door door;
+    bool atPrompt = StartDoor(door, 115200, fossil);
+    fcntl(door.caller, F_SETFL, O_NONBLOCK);
+    std::string pairs;
+    for (int i = 0; i < 2048; ++i) pairs += i % 2 == 0 ? 'f' : '\b';
+    auto flood = [&](double seconds) {
+        long echoed = 0;
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            pollfd p{door.caller, POLLIN | POLLOUT, 0};
+            poll(&p, 1, 10);
+            if (p.revents & POLLOUT) {
+                ssize_t n = write(door.caller, pairs.data(), pairs.size());
+                (void)n;
+            }
+            char buf[8192];
+            ssize_t n;
+            while ((n = read(door.caller, buf, sizeof buf)) > 0) echoed += n;
+        }
+        return echoed;
+    };
+    flood(1.0);  // the line's queues fill and the pace settles
+    ThreadUsage before = ReadThreadUsage(door.pid);
+    auto t0 = Clock::now();
+    long echoed = atPrompt ? flood(3.0) : 0;
+    ThreadUsage after = ReadThreadUsage(door.pid);
+    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    StopDoor(door);
+    std::printf("%s driver%s, a caller flooding at 115200 for %.1f s: CPU %.1f %% of one core (target 5 %%), "
+                "%.0f echo bytes a second\n",
+                driver, atPrompt ? "" : " (prompt not seen)", wall, (after.cpuSeconds - before.cpuSeconds) / wall * 100.0,
+                echoed / wall);
+    return atPrompt && echoed > 0;
 }
 
 }  // namespace
 
 int main() {
     std::printf("remote_caller_bench: the test door with a caller on a loopback socket at 38400\n");
-    Run("UART", false);
-    Run("FOSSIL", true);
-    return 0;
+    bool ok = Run("UART", false);
+    ok = Run("FOSSIL", true) && ok;
+    ok = Flood("UART", false) && ok;
+    ok = Flood("FOSSIL", true) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
-// The UART driver with the bus thread and an in-memory caller: bytes per
-// second each way, interrupt entries per byte, and what a door waiting with
-// the port installed costs (CPU share of one core and wakeups per second,
-// both threads, over 5 seconds, read from /proc).
+// The UART driver with the line thread and an in-memory caller who sleeps
+// while there is nothing to take or no room to give (so the figures are the
+// door's, not a contest of threads that spin): bytes per second each way,
+// interrupt entries per byte, and what a door waiting with the port
+// installed costs (CPU share of one core and wakeups per second, all
+// threads, over 5 seconds, read from /proc).
 #include <dirent.h>
 
 #include <atomic>
@@ -46,9 +48,7 @@ void Send() {
         std::uint8_t buf[4096];
         long taken = 0;
         while (taken < kBytes / kTextMax * kTextMax) {
-            int n = MemoryEndpointTake(1, buf, sizeof buf);
-            taken += n;
-            if (n == 0) std::this_thread::yield();
+            taken += MemoryEndpointTakeWaiting(1, buf, sizeof buf, 100);
         }
         done = true;
     });
@@ -65,9 +65,7 @@ void Receive() {
         for (int i = 0; i < 4096; ++i) buf[i] = static_cast<std::uint8_t>(i);
         long pushed = 0;
         while (pushed < kBytes) {
-            int n = MemoryEndpointPush(1, buf, static_cast<int>(kBytes - pushed < 4096 ? kBytes - pushed : 4096));
-            pushed += n;
-            if (n == 0) std::this_thread::yield();
+            pushed += MemoryEndpointPushWaiting(1, buf, static_cast<int>(kBytes - pushed < 4096 ? kBytes - pushed : 4096), 100);
         }
     });
     gEntries = 0;
@@ -116,7 +114,7 @@ void Idle() {
     }
     double seconds = Seconds(start);
     Usage after = Self();
-    std::printf("idle, port installed        %6.3f %% of a core  %5.2f wakeups/s (both threads)\n",
+    std::printf("idle, port installed        %6.3f %% of a core  %5.2f wakeups/s (all threads)\n",
                 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
                 static_cast<double>(after.switches - before.switches) / seconds);
 }
@@ -134,7 +132,7 @@ int main() {
     UartPorts[0].UartFlow.store(FlowRts);  // the caller holds its bytes while RTS is low
     UartSetLine(1, 115200, 8, 'N', 1);
     SetVector(0x0C, CountingService);
-    while (UartCarrier(1) == 0) std::this_thread::yield();
+    while (UartCarrier(1) == 0) GiveUpTimeSlice();
     Send();
     Receive();
     Idle();

@@ -51,11 +51,11 @@ std::vector<std::uint8_t> WithCompression(const std::vector<std::uint8_t>& rest)
 // the whole question for the terminal's type (IAC SB TTYPE SEND IAC SE).
 void CheckReplies(const ByteQueue& reply) {
     static const std::uint8_t kAskType[] = {kIac, kSb, 24, 1, kIac, kSe};
-    auto at = [&](int i) { return reply.bytes[(reply.head + i) % kByteQueueCapacity]; };
-    for (int i = 0; i < reply.count;) {
-        if (i + 3 > reply.count || at(i) != kIac) std::abort();
+    auto at = [&](int i) { return reply.bytes[(reply.read.load() + static_cast<std::uint32_t>(i)) % kByteQueueCapacity]; };
+    for (int i = 0; i < QueueCount(reply);) {
+        if (i + 3 > QueueCount(reply) || at(i) != kIac) std::abort();
         if (at(i + 1) == kSb) {
-            if (i + 6 > reply.count) std::abort();
+            if (i + 6 > QueueCount(reply)) std::abort();
             for (int k = 0; k < 6; ++k)
                 if (at(i + k) != kAskType[k]) std::abort();
             i += 6;
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!TelnetFilterStart(f, reply)) std::abort();
     if (!TelnetFilterOutput(f, output.data(), static_cast<int>(output.size()), encoded)) std::abort();
     TelnetFilterStop(f);
-    std::vector<std::uint8_t> back(encoded.bytes, encoded.bytes + encoded.count);
+    std::vector<std::uint8_t> back(encoded.bytes, encoded.bytes + QueueCount(encoded));
     if (Decode(back.data(), back.size(), piece) != output) std::abort();
 
     std::uint8_t glyph[kCharsetMaxEncoded];

@@ -3,8 +3,8 @@
 //
 // Every kind (none, memory, serial device, TCP listen, TCP connect,
 // inherited descriptor, stdio) fills in one EndpointOps table. While the
-// door runs only the bus thread calls the operations; opening happens on
-// the main thread at platform start, before the bus thread runs.
+// door runs only the bus's line thread calls the operations; opening
+// happens on the main thread at platform start, before that thread runs.
 #pragma once
 
 #include <poll.h>
@@ -56,6 +56,9 @@ struct EndpointOps {
     void (*restore)(Endpoint& e);
     // Closes what was opened; main thread, after the bus thread stopped.
     void (*close)(Endpoint& e);
+    // How many bytes 'send' would take now, at the least: the line lets the
+    // PC's transmitter run ahead of the outside by no more than this.
+    int (*sendRoom)(Endpoint& e);
 };
 
 // Options of a port's endpoint, from DOORKIT_COMn_TELNET, _CHARSET, _PACE, _DEL.

@@ -141,7 +141,8 @@ void DeviceClose(Endpoint& e) {
 }
 
 constexpr EndpointOps kDeviceOps = {StreamReceive, StreamSend,  DeviceLines,     DeviceControl, DeviceSpeed,
-                                    StreamPollSet, StreamReady, StreamTimeoutMs, DeviceRestore, DeviceClose};
+                                    StreamPollSet, StreamReady, StreamTimeoutMs, DeviceRestore, DeviceClose,
+                                    StreamSendRoom};
 
 }  // namespace
 

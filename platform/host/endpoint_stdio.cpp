@@ -24,7 +24,8 @@ void StdioClose(Endpoint& e) {
 }
 
 constexpr EndpointOps kStdioOps = {StreamReceive, StreamSend,  StreamLines,     StreamControl, StreamSpeed,
-                                   StreamPollSet, StreamReady, StreamTimeoutMs, StdioRestore,  StdioClose};
+                                   StreamPollSet, StreamReady, StreamTimeoutMs, StdioRestore,  StdioClose,
+                                   StreamSendRoom};
 
 }  // namespace
 

@@ -169,6 +169,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.outInEscape = false;
     s.peerGone = false;
     s.wantSend = false;
+    s.heldByPace = false;
     s.charNs = CharNs(0);
     s.nextInNs = 0;
     s.nextOutNs = 0;
@@ -201,8 +202,9 @@ std::uint8_t StreamLines(Endpoint& e) {
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
-    if (s.in.count == 0 || max <= 0) return 0;
-    int n = PaceTake(s.nextInNs, s.charNs, max < s.in.count ? max : s.in.count);
+    if (QueueCount(s.in) == 0 || max <= 0) return 0;
+    int n = PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
+    s.heldByPace = n == 0;
     return QueueTake(s.in, bytes, n);
 }
 
@@ -246,7 +248,7 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
     // Only a queue waiting for the descriptor needs it to be writable: with
     // room in the queue, send takes bytes at once (or when pacing allows).
-    short writeEvents = s.out.count > 0 || s.replies.count > 0 ? POLLOUT : 0;
+    short writeEvents = QueueCount(s.out) > 0 || QueueCount(s.replies) > 0 ? POLLOUT : 0;
     // A descriptor asked for nothing is left out: its hang-up would wake the
     // bus again and again while the input queue is full.
     if (s.readFd == s.writeFd) {
@@ -279,7 +281,9 @@ int StreamTimeoutMs(Endpoint& e) {
     // Held-back input is due later; input due now waits for the UART to have
     // room, which the bus knows without a timer.
     std::int64_t now = NowNs();
-    if (s.in.count > 0 && s.nextInNs > now) t = MsUntil(s.nextInNs);
+    // Input that pacing held back at the last look is due then, even when
+    // that moment has passed while the bus went to wait.
+    if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) t = MsUntil(s.nextInNs);
     if (s.options.charsetAuto) {
         int due = MsUntil(s.charsetDueNs);
         if (t < 0 || due < t) t = due;
@@ -304,7 +308,7 @@ void StreamClose(Endpoint& e) {
     // The door's last words still queued go out, unless the peer stalls.
     for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
         FlushOnMainThread(s);
-        if ((s.out.count == 0 && s.replies.count == 0) || s.peerGone) break;
+        if ((QueueCount(s.out) == 0 && QueueCount(s.replies) == 0) || s.peerGone) break;
         pollfd p{s.writeFd, POLLOUT, 0};
         poll(&p, 1, kCloseDrainStepMs);
     }
@@ -322,9 +326,9 @@ void StreamFlush(StreamState& s) {
         // Telnet's answers go between the door's bytes, never inside a
         // doubled 0xFF; once begun they go out to the last before the door's
         // bytes go on, so no answer is cut either.
-        bool replies = s.replies.count > 0 && !s.outInEscape;
+        bool replies = QueueCount(s.replies) > 0 && !s.outInEscape;
         ByteQueue& q = replies ? s.replies : s.out;
-        if (q.count == 0) break;
+        if (QueueCount(q) == 0) break;
         int n = 0;
         const std::uint8_t* front = QueueFront(q, &n);
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -348,8 +352,29 @@ void StreamFlush(StreamState& s) {
     }
 }
 
+int StreamSendRoom(Endpoint& e) {
+    StreamState& s = StreamOf(e);
+    NoteHangUp(s);
+    if (!StreamCarrier(s)) return kByteQueueCapacity;  // into the void, at any pace
+    if (!CharsetSettled(s)) return 0;  // output waits for the caller's terminal type
+    // Send takes a byte while this much room is left, and a byte grows to
+    // at most the encoded size, doubled by telnet's escaping.
+    int perByte = (s.options.utf8 ? kCharsetMaxEncoded : 1) * (s.options.telnet ? 2 : 1);
+    int left = QueueRoom(s.out) - 2 * kCharsetMaxEncoded;
+    int room = left < 0 ? 0 : left / perByte + 1;
+    if (s.options.paceOutput) {
+        std::int64_t next = s.nextOutNs;
+        std::int64_t now = NowNs();
+        if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
+        int paced = next > now ? 0 : static_cast<int>((now - next) / s.charNs) + 1;
+        if (paced < room) room = paced;
+    }
+    return room;
+}
+
 const EndpointOps kStreamOps = {StreamReceive, StreamSend,     StreamLines,     StreamControl, StreamSpeed,
-                                 StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose};
+                                 StreamPollSet, StreamReady,    StreamTimeoutMs, StreamRestore, StreamClose,
+                                 StreamSendRoom};
 
 namespace {
 

@@ -35,6 +35,7 @@ struct StreamState {
     bool outInEscape = false;  // the last byte written of 'out' began a doubled 0xFF
     bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
     bool wantSend = false;     // as the last pollSet was asked
+    bool heldByPace = false;   // the last receive gave nothing because of pacing
     std::int64_t charNs = 0;   // one character's time on the line
     std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
@@ -71,6 +72,7 @@ void StreamReady(Endpoint& e, const pollfd* fds, int count);
 int StreamTimeoutMs(Endpoint& e);
 void StreamRestore(Endpoint& e);
 void StreamClose(Endpoint& e);
+int StreamSendRoom(Endpoint& e);
 
 // The table of a plain stream (sockets, pipes).
 extern const EndpointOps kStreamOps;

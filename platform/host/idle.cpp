@@ -7,18 +7,16 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 namespace {
 
-// Releases in a row with nothing happening before the first sleep, so a
-// door busy with output or keys never waits.
-constexpr int kBusyReleases = 8;
-// ... and this long since the last activity or wake: while the serial line
-// moves, the bus answers within microseconds but far less often than the
-// door looks, and a sleep would cost a wake per byte.
-constexpr auto kBusySpell = std::chrono::microseconds(500);
+// Releases that return at once after news, before one sleeps: a waiting
+// door reads its slow facts (the carrier, the clock) only every few looks,
+// and the look that reads the news must not come a sleep later. A count of
+// looks, not a spell of time.
+constexpr int kLooksAfterNews = 16;
+
 // A quiet door sleeps to the next whole second of the door clock: a door
 // that loops on the clock is never later than that, and nothing else is
 // driven by time. A clock held still (tests) still wakes once a second.
@@ -28,18 +26,15 @@ constexpr long kMsPerClockSecond = 1000;
 // What the one wait watches, in this order.
 enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 
-bool gActivity = false;
-int gQuietReleases = 0;
-std::chrono::steady_clock::time_point gQuietSince;  // at the kBusyReleases-th quiet release
+// Set on the door's thread (also by the interrupt signal's handler there).
+std::atomic<bool> gActivity{false};
+int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
 HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
 // stream of received bytes costs one write, not one per byte.
 std::atomic<bool> gWakePending{false};
-// Set by every wake, taken by the next release: while bytes move on the
-// serial line the door is busy and its releases do not sleep.
-std::atomic<bool> gWoken{false};
 
 // Real milliseconds until the door clock's next whole second.
 int MsToNextClockSecond() {
@@ -47,16 +42,6 @@ int MsToNextClockSecond() {
     double ms = static_cast<double>((100 - now.hundredths) * kMsPerClockSecond / 100) / ClockRate();
     if (ms >= kLongestSleepMs) return kLongestSleepMs;
     return ms < 1 ? 1 : static_cast<int>(ms + 0.999);
-}
-
-// A door that looks again at once only takes the chips' lock from the bus
-// thread it waits for: a quiet release without a sleep pauses briefly.
-constexpr int kQuietPauses = 16;
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    for (int i = 0; i < kQuietPauses; ++i) __builtin_ia32_pause();
-#endif
 }
 
 // Emptied before the flag drops: a wake that still found the flag set came
@@ -74,31 +59,23 @@ void HostIdleStart() {
     if (gEventFd.load() < 0) gEventFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 }
 
-void HostNoteActivity() { gActivity = true; }
+void HostNoteActivity() {
+    if (!gActivity.load(std::memory_order_relaxed)) gActivity.store(true, std::memory_order_relaxed);
+}
 
 bool HostIdleRelease() {
     ++gStats.releases;
-    // A look before the exchange: the bus writes the flag on every pass
-    // while bytes move, and a write here each time would contend with it.
-    bool woken = gWoken.load(std::memory_order_relaxed) && gWoken.exchange(false);
-    if (gActivity || woken) {
-        if (!gActivity) Pause();  // the line moves: the bus answers in a moment
-        gActivity = false;
+    // Output, a key, an interrupt or the driver at its buffers since the
+    // last release: the door has work, and looks again at once. Otherwise,
+    // after the few looks that follow news, it sleeps until something
+    // reaches it; nothing spins.
+    if (gActivity.load(std::memory_order_relaxed)) {
+        gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
         return false;
     }
-    if (gQuietReleases <= kBusyReleases) ++gQuietReleases;
-    if (gQuietReleases < kBusyReleases) {
-        Pause();
-        return false;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (gQuietReleases == kBusyReleases) {
-        gQuietSince = now;
+    if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
-    }
-    if (now - gQuietSince < kBusySpell) {
-        Pause();
         return false;
     }
     ++gStats.sleeps;
@@ -128,7 +105,6 @@ HostIdleStats HostIdleCounts() { return gStats; }
 int HostIdleEventFd() { return gEventFd.load(); }
 
 void HostIdleWake() {
-    if (!gWoken.load(std::memory_order_relaxed)) gWoken.store(true);
     int fd = gEventFd.load();
     if (fd < 0 || gWakePending.load() || gWakePending.exchange(true)) return;
     std::uint64_t one = 1;

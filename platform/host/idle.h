@@ -1,5 +1,5 @@
-// Giving up a time slice on the host: when the door has been idle for
-// several releases in a row, wait in the one wait.
+// Giving up a time slice on the host: unless the door had work lately,
+// sleep in the one wait.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,9 @@
 // has to create it.
 void HostIdleStart();
 
-// Something reached or left the door (output drawn, a key read): the next
-// releases do not sleep.
+// Something reached or left the door (output drawn, a key read, an
+// interrupt taken, the driver at its buffers): the next releases do not
+// sleep.
 void HostNoteActivity();
 // The end of every time-slice release; true when it slept in the one wait,
 // so that the local input is to be taken in.

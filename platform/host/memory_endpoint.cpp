@@ -3,6 +3,8 @@
 #include "platform/host/memory_endpoint.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -12,6 +14,8 @@ constexpr int kDefaultCapacity = 64 * 1024;
 
 struct MemoryState {
     std::mutex lock;
+    // The line took or gave bytes: a caller waiting for them looks again.
+    std::condition_variable moved;
     std::deque<std::uint8_t> toPc;    // guarded by lock
     std::deque<std::uint8_t> fromPc;  // guarded by lock
     int toPcCapacity = kDefaultCapacity;
@@ -49,6 +53,7 @@ int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
         s.toPc.pop_front();
     }
     s.toPcHeld.store(static_cast<int>(s.toPc.size()));
+    if (n > 0) s.moved.notify_all();
     return n;
 }
 
@@ -58,7 +63,15 @@ int Send(Endpoint& e, const std::uint8_t* bytes, int count) {
     int n = 0;
     while (n < count && static_cast<int>(s.fromPc.size()) < s.fromPcCapacity) s.fromPc.push_back(bytes[n++]);
     s.fromPcHeld.store(static_cast<int>(s.fromPc.size()));
+    if (n > 0) s.moved.notify_all();
     return n;
+}
+
+int SendRoom(Endpoint& e) {
+    MemoryState& s = Of(e);
+    std::lock_guard<std::mutex> hold(s.lock);
+    int room = s.fromPcCapacity - static_cast<int>(s.fromPc.size());
+    return room > 0 ? room : 0;
 }
 
 std::uint8_t Lines(Endpoint& e) { return Of(e).lines.load(); }
@@ -85,7 +98,7 @@ void Restore(Endpoint&) {}
 
 void Close(Endpoint&) {}
 
-constexpr EndpointOps kMemoryOps = {Receive, Send, Lines, Control, Speed, PollSet, Ready, TimeoutMs, Restore, Close};
+constexpr EndpointOps kMemoryOps = {Receive, Send, Lines, Control, Speed, PollSet, Ready, TimeoutMs, Restore, Close, SendRoom};
 
 }  // namespace
 
@@ -149,6 +162,27 @@ int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
     }
     if (n > 0) Signal(*s);
     return n;
+}
+
+int MemoryEndpointTakeWaiting(int port, std::uint8_t* bytes, int max, int timeoutMs) {
+    MemoryState* s = StateOf(port);
+    if (s == nullptr) return 0;
+    {
+        std::unique_lock<std::mutex> hold(s->lock);
+        s->moved.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return !s->fromPc.empty(); });
+    }
+    return MemoryEndpointTake(port, bytes, max);
+}
+
+int MemoryEndpointPushWaiting(int port, const std::uint8_t* bytes, int count, int timeoutMs) {
+    MemoryState* s = StateOf(port);
+    if (s == nullptr) return 0;
+    {
+        std::unique_lock<std::mutex> hold(s->lock);
+        s->moved.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                          [&] { return static_cast<int>(s->toPc.size()) < s->toPcCapacity; });
+    }
+    return MemoryEndpointPush(port, bytes, count);
 }
 
 int MemoryEndpointPending(int port) {

@@ -14,6 +14,10 @@ Endpoint* MemoryEndpointAttach(int port);
 int MemoryEndpointPush(int port, const std::uint8_t* bytes, int count);
 // The outside takes up to 'max' bytes the PC sent.
 int MemoryEndpointTake(int port, std::uint8_t* bytes, int max);
+// The same, each first waiting up to 'timeoutMs' for bytes to take or for
+// room, asleep: an outside that must not compete for the processor.
+int MemoryEndpointTakeWaiting(int port, std::uint8_t* bytes, int max, int timeoutMs);
+int MemoryEndpointPushWaiting(int port, const std::uint8_t* bytes, int count, int timeoutMs);
 // Bytes the PC sent that the outside has not taken yet.
 int MemoryEndpointPending(int port);
 void MemoryEndpointSetLines(int port, std::uint8_t lines);  // kLine* bits

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/host/board.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
@@ -35,8 +36,8 @@ char** gArgv = nullptr;
 // How long the end of the program waits for the FOSSIL driver's queued
 // output to reach a caller who is still there.
 constexpr int kFossilFinishMs = 5000;
-// Passes of the bus after its thread stopped, enough to empty a 16550A's
-// transmit FIFO into the endpoints.
+// Passes of the bus after its line thread stopped, enough to empty what a
+// stalled line still held into the endpoints.
 constexpr int kLastPasses = 32;
 
 // The restore steps, each async-signal-safe, run top to bottom: first what
@@ -209,10 +210,13 @@ void PlatformStart(int argc, char** argv) {
     ClockStart();
     HeapReset(HeapSizeSetting());
     HostIdleStart();
-    DosServicesStart();
+    // The settings are read here, once; the PC is wired from what they say.
+    PcBoard board = BoardFromSettings();
+    DosServicesStart(board.host);
     CatchSignals();
     EndpointsStart();
-    FossilDriverStart();
+    FossilDriverStart(board.fossilResident);
+    for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
     ConsoleHostStart();
     if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on

@@ -1,22 +1,23 @@
-// The emulated PC's bus: the thread that moves bytes and modem lines
-// between each COM port's line side and its host endpoint and delivers the
-// interrupts that follow, and the stepped mode in which a test does the
-// same by hand.
+// The emulated PC's bus. Each COM port's line has two buffers, one each
+// way, between two sides:
+// - the line side, a host thread of its own (the line thread), moves bytes
+//   between the buffers and the port's endpoint, publishes the endpoint's
+//   modem lines and wakes the door; it never touches a chip;
+// - the chip side runs on the door's thread, the PC's only processor: the
+//   UART (or a resident FOSSIL driver that took the port) takes from and
+//   gives to the buffers when the door reaches it, and whatever that raises
+//   is delivered as an interrupt between the door's steps.
+// Stepped mode (no line thread) does both by hand for tests.
 //
-// Who is on a port's line is a switch per port. By default the port's
-// emulated UART is; another user of the line (a resident FOSSIL driver
-// with buffers of its own) installs a BusLineSide for the port and gets
-// every transfer of that port instead, through the same two places the
-// UART's bytes pass: BusToPc and BusFromPc.
+// Who is on a port's chip side is a switch per port: by default the
+// port's emulated UART; a resident FOSSIL driver with buffers of its own
+// installs a BusLineSide for the port instead.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/pc/bus_wake.h"  // BusKick, for whoever drives the bus
-
-// One user of a port's line. Every entry is called on the bus thread (or a
-// stepped test's thread) with the PC lock held, so it must not call
-// PortIn or PortOut; 'port' is 1 to 4.
+// One user of a port's line, called on the door's thread only (it may not
+// call PortIn or PortOut); 'port' is 1 to 4.
 struct BusLineSide {
     // How many bytes from the outside the user can take now.
     int (*receiveRoom)(int port);
@@ -38,35 +39,54 @@ struct BusLineSide {
 };
 
 // Gives COM 'port' (1 to 4) to 'side'; nullptr gives it back to the
-// emulated UART. Call it while the bus thread is stopped, or from the PC's
-// own code before the line is used.
+// emulated UART. On the door's thread.
 void BusSetLineSide(int port, const BusLineSide* side);
 
-// The two places a port's bytes move; each answers how many moved.
-int BusToPc(int port);
-int BusFromPc(int port);
+// The chip side of COM 'port' meets its line buffers now: what the side
+// sends goes out as far as the outside can take it, received bytes come in
+// as its room allows (unless 'receive' is false), and the lines, DTR/RTS
+// and speed pass both ways. The UART calls it at the accesses that change
+// what it can take or give, and before IIR is read, so that an interrupt
+// routine meets the next event in the same entry. Door's thread; does
+// nothing in stepped mode.
+void BusServe(int port, bool receive = true);
+// True when the line side published something the chip side has not seen.
+bool BusLineEventPending();
+// Every port's chip side meets its buffers (what a line event asks for).
+void BusServeAll();
 
-// Called with the PC lock held before IIR of COM 'port' is read. On the bus
-// thread (the interrupt routine it delivers) the port's UART completes at
-// once what its line can take or give now: THR empties into the endpoint
-// and the next received bytes enter as RTS and the room allow, so that the
-// routine meets the next event within the same entry. Anywhere else
-// (stepped mode, the main line) it does nothing.
-void BusServeNow(int port);
-
-// Power-on state of the chips, the controllers and the processor, with
-// the IRQ wiring from DOORKIT_COMn_IRQ.
+// Power-on state of the chips, the controllers and the processor, each
+// UART on its standard IRQ line.
 void PcReset();
+// Wires COM 'port' (1 to 4) to IRQ line 'irq' (0 to 15).
+void PcWireIrq(int port, int irq);
 
-// The bus thread: started at platform start after the endpoints opened,
-// stopped (joined) before they close. It blocks every signal and sleeps in
-// poll while nothing happens.
+// The line thread: started at platform start after the endpoints opened,
+// by the thread that is then the PC's processor; stopped (joined) before
+// the endpoints close, after what the door sent last has reached them
+// (bounded). It blocks every signal but faults and sleeps in poll while
+// nothing happens. A program that ends without stopping it has it stopped
+// at exit.
 void BusStart();
 void BusStop();
 bool BusRunning();
 
-// Stepped mode (no bus thread): one pass over every port and endpoint, then
-// the interrupts that follow; answers whether anything moved.
+// A step boundary of the door's thread while the line thread runs (a port
+// access, a software interrupt, the end of a wait): what the line side
+// published reaches the chips, and pending requests are delivered when the
+// interrupt flag allows. Does nothing inside a routine or a port access,
+// and in stepped mode. The thread that calls it is the door's: the one the
+// interrupt signal (SIGURG, which nothing else here uses) is sent to.
+void BusTakeInterrupts();
+
+// How long an interrupt may wait for a door that computes without reaching
+// the PC: then the line thread sends the door's thread a signal, and the
+// interrupt is taken in its handler.
+constexpr int kBusInterruptDelayMs = 2;
+
+// Stepped mode (no line thread): one pass over every port and endpoint,
+// both sides, then the interrupts that follow; answers whether anything
+// moved.
 bool BusStepPass();
 // The line of COM 'port' stepped by hand, with no endpoint: a byte arrives
 // (false while the UART has no room for it), the transmitter gives up its

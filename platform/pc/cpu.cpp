@@ -1,43 +1,36 @@
-// CLI/STI as one flag, not counted and not nested, and delivery that never
-// overlaps a stretch with interrupts disabled: a routine runs holding the
-// routine lock, and DisableInterrupts clears the flag and then takes that
-// lock once, so it returns only when no routine is running.
+// CLI/STI as one flag of the door's thread, not counted and not nested. A
+// routine runs on that thread between its steps, so nothing else can run
+// beside it and no lock keeps them apart.
 #include "platform/pc/cpu.h"
 
-#include <atomic>
 #include <mutex>
 
-#include "platform/pc/bus_wake.h"
+#include "platform/host/idle.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
+
+std::atomic<int> gCpuInside{0};
 
 namespace {
 
 constexpr int kVectors = 256;
 
 std::atomic<bool> gInterruptFlag{true};
-std::mutex gRoutineLock;
 // nullptr stands for the default routine.
 std::atomic<InterruptRoutine> gVectors[kVectors] = {};
 // The vector being delivered; read only by the routine it runs.
 int gCurrentVector = -1;
-thread_local bool tInRoutine = false;
-
-struct RoutineHold {
-    RoutineHold() { PcLockTake(gRoutineLock); }
-    ~RoutineHold() { gRoutineLock.unlock(); }
-    RoutineHold(const RoutineHold&) = delete;
-    RoutineHold& operator=(const RoutineHold&) = delete;
-};
+std::atomic<bool> gInRoutine{false};
+std::atomic<bool> gRunning{false};
 
 }  // namespace
 
 void CpuReset() {
     for (auto& v : gVectors) v.store(nullptr, std::memory_order_relaxed);
-    gInterruptFlag.store(true);
+    gInterruptFlag.store(true, std::memory_order_relaxed);
 }
 
-bool CpuInterruptsEnabled() { return gInterruptFlag.load(); }
+bool CpuInterruptsEnabled() { return gInterruptFlag.load(std::memory_order_relaxed); }
 
 void CpuDefaultRoutine() {
     // As a PC's firmware does for an interrupt nobody claimed.
@@ -47,27 +40,41 @@ void CpuDefaultRoutine() {
 }
 
 int CpuDeliver() {
-    if (tInRoutine) return 0;  // never nested
+    if (gInRoutine.load(std::memory_order_relaxed)) return 0;  // never nested
     int ran = 0;
-    while (PicPendingHint()) {
-        RoutineHold routine;
-        if (!gInterruptFlag.load()) break;
-        // The routine runs holding the chips' lock as well: its register
-        // accesses then cost no lock each, and nobody else could use the
-        // chips in between for longer than an access anyway.
-        PcHold chips;
+    // In stepped mode the routine runs holding the PC lock, as a test's
+    // other thread may be the door meanwhile.
+    bool stepped = !gRunning.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> hold;
+    if (stepped && !tPcHeld) {
+        hold = std::unique_lock<std::mutex>(PcLock());
+        tPcHeld = true;
+    }
+    CpuEnter();
+    while (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) {
         int vector = PicAcknowledge();
         if (vector < 0) break;
         InterruptRoutine r = GetVector(static_cast<std::uint8_t>(vector));
         gCurrentVector = vector;
-        tInRoutine = true;
+        gInRoutine.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         r();
-        tInRoutine = false;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        gInRoutine.store(false, std::memory_order_relaxed);
         gCurrentVector = -1;
         ++ran;
     }
+    CpuLeave();
+    if (hold.owns_lock()) tPcHeld = false;
+    hold = std::unique_lock<std::mutex>();
+    // What a routine took in or made room for, the door may be waiting for.
+    if (ran > 0) HostNoteActivity();
     return ran;
 }
+
+void CpuSetRunning(bool running) { gRunning.store(running); }
+
+bool CpuInRoutine() { return gInRoutine.load(std::memory_order_relaxed); }
 
 InterruptRoutine GetVector(std::uint8_t number) {
     InterruptRoutine r = gVectors[number].load(std::memory_order_acquire);
@@ -78,13 +85,21 @@ void SetVector(std::uint8_t number, InterruptRoutine routine) {
     gVectors[number].store(routine == CpuDefaultRoutine ? nullptr : routine, std::memory_order_release);
 }
 
+// A driver disables interrupts to take or give a byte at its buffers: the
+// door has work, and its next release does not sleep.
 void DisableInterrupts() {
-    gInterruptFlag.store(false);
-    if (tInRoutine) return;  // the routine itself runs with them off already
-    RoutineHold wait;
+    gInterruptFlag.store(false, std::memory_order_relaxed);
+    HostNoteActivity();
+    // Stepped mode: a routine a test's other thread delivers ends first.
+    if (!gRunning.load(std::memory_order_relaxed)) {
+        PcHold wait;
+    }
 }
 
 void EnableInterrupts() {
-    gInterruptFlag.store(true);
-    if (!tInRoutine) BusKick();
+    gInterruptFlag.store(true, std::memory_order_relaxed);
+    if (gRunning.load(std::memory_order_relaxed) && gCpuInside.load(std::memory_order_relaxed) == 0 &&
+        PicPendingHint())
+        CpuDeliver();
 }
+

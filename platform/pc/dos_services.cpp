@@ -3,10 +3,9 @@
 #include "platform/dos.h"
 #include "platform/pc/dos_services.h"
 #include "platform/host/console_host.h"
-#include "platform/host/settings.h"
+#include "platform/pc/bus.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -35,11 +34,9 @@ void SetAl(Registers& r, std::uint8_t al) { r.ax = static_cast<std::uint16_t>((r
 
 }  // namespace
 
-void DosServicesStart() {
-    static const char* const kChoices[] = {"dos", "os2", "windows", "desqview", nullptr};
-    const char* chosen = SettingChoice("HOST", kChoices, "dos");
-    for (int i = 0; i < 4; ++i)
-        if (std::strcmp(kHosts[i].name, chosen) == 0) gHost = static_cast<DosHost>(i);
+void DosServicesStart(DosHost host) {
+    gHost = host;
+    gUseMixed = false;
 }
 
 void DosSetHost(DosHost host) {
@@ -57,6 +54,7 @@ DosReleaseCounts DosReleases() { return gCounts; }
 void DosResetReleases() { gCounts = DosReleaseCounts(); }
 
 void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
+    BusTakeInterrupts();  // a step boundary of the PC's processor
     const HostAnswers& host = Answers();
     switch (vector) {
         case 0x21:
@@ -89,4 +87,5 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
         default:
             break;
     }
+    BusTakeInterrupts();  // what woke a release from the line
 }

@@ -1,12 +1,12 @@
-// The emulated DOS and multitasker answers, switched by DOORKIT_HOST.
+// The emulated DOS and multitasker answers, switched by the board's host
+// (DOORKIT_HOST).
 #pragma once
 
 #include <cstdint>
 
 enum class DosHost : std::uint8_t { kDos, kOs2, kWindows, kDesqview };
 
-// Reads DOORKIT_HOST.
-void DosServicesStart();
+void DosServicesStart(DosHost host);
 void DosSetHost(DosHost host);
 // Answers no real host gives together (tests of the detection order): the DOS
 // major version, and whether the DESQview and the Windows checks answer.

@@ -1,6 +1,6 @@
 // The emulated resident FOSSIL driver behind interrupt 14h: transmit and
 // receive buffers of its own per port, on the same endpoints as the UARTs.
-// Without a bus thread (tests) each call steps the bus itself.
+// Without a line thread (tests) each call steps the bus itself.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@
 constexpr int kFossilReceiveBufferSize = 2048;  // characters per port
 constexpr int kFossilTransmitBufferSize = 2048;
 
-// Reads DOORKIT_FOSSIL (resident or absent) and empties every port.
-void FossilDriverStart();
+// Empties every port; 'resident' as the board has it (absent: nothing
+// answers interrupt 14h).
+void FossilDriverStart(bool resident = true);
 // Tests: a resident driver, or none answering at all.
 void FossilDriverSetResident(bool resident);
 // Tests: what the presence test answers instead of 1954h.
@@ -32,8 +33,8 @@ const FossilCall& FossilDriverLogEntry(int index);
 void FossilDriverLogClear();
 
 // True once the door activated or initialised COM 'port' (1 to 4) through
-// the driver: the port's line side on the bus is then the driver's, not
-// the UART's, and the bus thread moves its bytes.
+// the driver: the port's chip side on the bus is then the driver's, not
+// the UART's.
 bool FossilDriverOwns(int port);
 
 // At the program's end: the bytes still queued leave for the caller, as a

@@ -1,10 +1,13 @@
-// PortIn and PortOut: each access reaches the chip at its address under the
-// PC lock; an address where nothing answers reads FFh, as on a PC.
+// PortIn and PortOut: each access reaches the chip at its address; an
+// address where nothing answers reads FFh, as on a PC. An access is a step
+// boundary of the PC's processor: with interrupts enabled, what is pending
+// is taken before it and after it.
 #include "platform/ports.h"
 
 #include <mutex>
 
 #include "platform/pc/bus.h"
+#include "platform/pc/cpu.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
@@ -22,37 +25,61 @@ std::mutex& PcLock() {
     return lock;
 }
 
+namespace {
+
+// Stepped mode only: a test's other thread may step the chips meanwhile.
+struct SteppedHold {
+    bool held = false;
+    SteppedHold() {
+        if (BusRunning() || tPcHeld) return;
+        PcLock().lock();
+        tPcHeld = held = true;
+    }
+    ~SteppedHold() {
+        if (!held) return;
+        tPcHeld = false;
+        PcLock().unlock();
+    }
+};
+
+}  // namespace
+
 std::uint8_t PortIn(std::uint16_t address) {
+    BusTakeInterrupts();
     std::uint8_t value = 0xFF;
-    bool work = false;
     {
-        PcHold hold;
+        SteppedHold stepped;
+        CpuEnter();
         int chip = Uart8250At(address);
         if (chip >= 0) {
             int offset = address - kUartChipBase[chip];
-            if (offset == kUartIir) BusServeNow(chip + 1);
+            if (offset == kUartIir) BusServe(chip + 1);
             value = Uart8250Read(chip, offset);
-            work = Uart8250TakeBusWork() || PicPending();
+            // A byte read from RBR makes room, which counts only once the
+            // routine has chosen RTS for it (at its next IIR read).
+            if (Uart8250TakeBusWork()) BusServe(chip + 1, false);
         } else if (IsPic(address)) {
             value = PicRead(address);
         }
+        CpuLeave();
     }
-    if (work) BusKick();
+    BusTakeInterrupts();
     return value;
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value) {
-    bool work = false;
+    BusTakeInterrupts();
     {
-        PcHold hold;
+        SteppedHold stepped;
+        CpuEnter();
         int chip = Uart8250At(address);
         if (chip >= 0) {
             Uart8250Write(chip, address - kUartChipBase[chip], value);
-            work = Uart8250TakeBusWork() || PicPending();
+            if (Uart8250TakeBusWork()) BusServe(chip + 1);
         } else if (IsPic(address)) {
             PicWrite(address, value);
-            work = PicPending();
         }
+        CpuLeave();
     }
-    if (work) BusKick();
+    BusTakeInterrupts();
 }

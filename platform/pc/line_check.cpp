@@ -5,7 +5,6 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/settings.h"
 #include "platform/program.h"
-#include "platform/pc/pc_lock.h"
 #include "platform/pc/uart8250.h"
 #include "platform/ports.h"
 
@@ -32,11 +31,7 @@ void PortLineCheck(std::uint8_t port, std::uint8_t irq, bool fossil) {
         return;
     }
     if (fossil) return;
-    int wired;
-    {
-        PcHold hold;
-        wired = Uart8250Irq(port - 1);
-    }
+    int wired = Uart8250Irq(port - 1);
     if (wired == irq) return;
     // A PC joins IRQ 2 to line 9 through the cascade; this one does not, so
     // a sysop who took them for one line is told which to name.

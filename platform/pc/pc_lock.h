@@ -1,35 +1,24 @@
-// The one lock of the emulated PC's chips: every register access and every
-// line-side transfer holds it, so the chips are always seen whole.
+// While the line thread runs, the chips belong to the door's thread, the
+// PC's only processor, and no lock guards their registers. In stepped mode
+// a test may run its door on one thread and step the line on another: then
+// every register access, every stepped change and every delivery holds
+// this lock, so the chips are always seen whole.
 #pragma once
 
 #include <mutex>
 
 std::mutex& PcLock();
 
-// Each thread holds the PC's locks for a few register accesses at a time,
-// so a short spin before blocking saves a futex sleep and wake per byte.
-constexpr int kPcLockSpins = 200;
-
-inline void PcLockTake(std::mutex& lock) {
-    for (int i = 0; i < kPcLockSpins; ++i) {
-        if (lock.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    lock.lock();
-}
-
 // Whether this thread holds the PC lock through a PcHold.
 extern thread_local bool tPcHeld;
 
 // Holds the PC lock for its scope; inside a scope that already holds it on
-// this thread (an interrupt routine runs holding it) it does nothing.
+// this thread (a routine delivered in stepped mode) it does nothing.
 struct PcHold {
     bool owns = false;
     PcHold() {
         if (tPcHeld) return;
-        PcLockTake(PcLock());
+        PcLock().lock();
         tPcHeld = owns = true;
     }
     ~PcHold() {

@@ -17,7 +17,7 @@ struct Pic {
 
 Pic gMaster;
 Pic gSlave;
-// PicPending as of the last change, for a look without the PC lock.
+// PicPending as of the last change, for a cheap look at every step boundary.
 std::atomic<bool> gPendingHint{false};
 
 void Reset(Pic& p, std::uint8_t mask) {
@@ -48,7 +48,7 @@ bool gPending = false;
 
 void Changed() {
     gPending = Deliverable(gMaster, SlaveRequest()) >= 0;
-    gPendingHint.store(gPending);
+    gPendingHint.store(gPending, std::memory_order_relaxed);
 }
 
 void Command(Pic& p, std::uint8_t value) {
@@ -132,7 +132,7 @@ int PicAcknowledge() {
     return kPicMasterVectors + line;
 }
 
-bool PicPendingHint() { return gPendingHint.load(); }
+bool PicPendingHint() { return gPendingHint.load(std::memory_order_relaxed); }
 
 PicRegisters PicMaster() { return gMaster.r; }
 PicRegisters PicSlave() { return gSlave.r; }

@@ -1,5 +1,5 @@
 // The AT's two 8259 interrupt controllers, master at 20h/21h and slave at
-// A0h/A1h on master line 2. Callers hold the PC lock (pc_lock.h).
+// A0h/A1h on master line 2. Called on the door's thread, the PC's processor.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ void PicWrite(std::uint16_t port, std::uint8_t value);
 // True when a request could reach the CPU now (unmasked, not blocked by an
 // interrupt of equal or higher priority in service).
 bool PicPending();
-// PicPending as it stood after the last change to the controllers; safe
-// to read without the PC lock, to skip a delivery that has nothing to do.
+// PicPending as it stood after the last change to the controllers: a cheap
+// look, to skip a delivery that has nothing to do.
 bool PicPendingHint();
 // Acknowledges the highest such request (IRR to ISR) and answers its
 // vector; -1 when there is none.

@@ -1,7 +1,7 @@
 // The four 8250-family UARTs of the emulated PC, with the 16550A's FIFOs
 // as an option. The register side is what PortIn/PortOut reach; the line
-// side is what the bus moves bytes and modem lines through. Callers hold
-// the PC lock (pc_lock.h).
+// side is what the bus moves bytes and modem lines through. Called on the
+// door's thread, the PC's processor.
 #pragma once
 
 #include <cstdint>

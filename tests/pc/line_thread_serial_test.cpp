@@ -1,0 +1,80 @@
+// The PC's one processor and its line thread: an interrupt reaches a door
+// that only computes, the door's last bytes reach the outside at the stop,
+// and a program that ends without stopping the line thread ends cleanly.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "comm/serial_world.h"
+#include "platform/host/memory_endpoint.h"
+#include "platform/ports.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> gEntries{0};
+void CountingService() {
+    gEntries.fetch_add(1);
+    UartService();
+}
+
+class LineThread : public SerialWorld {
+protected:
+    void Start() {
+        ASSERT_NE(MemoryEndpointAttach(1), nullptr);
+        BusStart();
+        ASSERT_TRUE(UartInstall(1, 256, 32));
+        UartSetLine(1, 115200, 8, 'N', 1);
+        SetVector(0x0C, CountingService);
+        auto until = Clock::now() + std::chrono::seconds(5);
+        while (UartCarrier(1) == 0 && Clock::now() < until) {
+        }
+    }
+};
+
+TEST_F(LineThread, AnInterruptReachesADoorThatOnlyComputes) {
+    Start();
+    gEntries = 0;
+    const std::uint8_t byte = 'k';
+    ASSERT_EQ(MemoryEndpointPush(1, &byte, 1), 1);
+    // No port access, no release, no wait: only the signal can bring it.
+    auto start = Clock::now();
+    auto until = start + std::chrono::seconds(5);
+    volatile unsigned sum = 0;
+    while (gEntries.load() == 0 && Clock::now() < until) sum = sum + 1;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GT(gEntries.load(), 0) << "not delivered in " << ms << " ms";
+    EXPECT_EQ(UartRead(1), 'k');
+}
+
+TEST_F(LineThread, TheStopSendsWhatTheDoorSaidLast) {
+    Start();
+    const std::string farewell = "Thanks for calling, goodbye!";
+    for (char c : farewell) UartWrite(1, static_cast<std::uint8_t>(c));
+    BusStop();
+    std::string out;
+    std::uint8_t buf[256];
+    int n;
+    while ((n = MemoryEndpointTake(1, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), n);
+    EXPECT_EQ(out, farewell);
+}
+
+TEST(LineThreadExit, AProgramThatEndsWithoutStoppingItEndsCleanly) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        BusStart();
+        std::exit(0);  // as a door's main returning without ending the door
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+}  // namespace
