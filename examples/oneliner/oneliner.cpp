@@ -154,7 +154,7 @@ void LogVisit() {
     std::uint8_t reason = DoorEndReason();
     String line = CallerName();
     TextAppend(line, " left the wall (");
-    TextAppend(line, kEndWords[reason <= kEndSignal ? reason : kEndSignal]);
+    TextAppend(line, kEndWords[reason <= kEndSignal ? reason : std::uint8_t{kEndSignal}]);
     TextAppend(line, "), lines added: ");
     TextAppend(line, IntToText(gAdded));
     DoorLog(line);

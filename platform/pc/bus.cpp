@@ -89,6 +89,9 @@ ChipOwn gChipOwn[kPorts];
 
 // Something for the chip side: set by the line side, taken by the door.
 std::atomic<bool> gLineEvent{false};
+// Events raised in all: a raise after the door was signalled is news that
+// its bound counts afresh, though the flag never read false between.
+std::atomic<std::uint32_t> gLineEvents{0};
 // Something for the line side (bytes to send, room, DTR/RTS or speed).
 std::atomic<bool> gLineWork{false};
 std::atomic<bool> gLineAsleep{false};
@@ -125,6 +128,7 @@ void NoteLineWork() {
 
 // The line side published something for the chip side.
 void RaiseLineEvent() {
+    gLineEvents.fetch_add(1, std::memory_order_relaxed);
     gLineEvent.store(true);
     HostIdleWake();
 }
@@ -332,6 +336,7 @@ void Run() {
     Clock::time_point pendingSince{};
     bool pending = false;
     bool signalled = false;
+    std::uint32_t eventsAtSignal = 0;
     while (!gStop.load()) {
         gLineAsleep.store(false);
         gLineWork.store(false);
@@ -339,7 +344,8 @@ void Run() {
         int timeout = -1;
         if (gLineEvent.load()) {
             auto now = Clock::now();
-            if (!pending) {
+            std::uint32_t events = gLineEvents.load(std::memory_order_relaxed);
+            if (!pending || (signalled && events != eventsAtSignal)) {
                 pending = true;
                 signalled = false;
                 pendingSince = now;
@@ -347,6 +353,7 @@ void Run() {
             auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - pendingSince).count();
             if (waited >= kBusInterruptDelayMs && !signalled) {
                 signalled = true;
+                eventsAtSignal = events;
                 SignalCpuThread();
             }
             int left = static_cast<int>(kBusInterruptDelayMs - waited);

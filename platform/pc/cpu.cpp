@@ -8,6 +8,7 @@
 #include "platform/host/idle.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
+#include "platform/serial_chips.h"
 
 std::atomic<int> gCpuInside{0};
 
@@ -34,9 +35,10 @@ bool CpuInterruptsEnabled() { return gInterruptFlag.load(std::memory_order_relax
 
 void CpuDefaultRoutine() {
     // As a PC's firmware does for an interrupt nobody claimed.
-    if (gCurrentVector >= 0x70 && gCurrentVector <= 0x77) PortOut(0xA0, 0x20);
-    if ((gCurrentVector >= 0x08 && gCurrentVector <= 0x0F) || (gCurrentVector >= 0x70 && gCurrentVector <= 0x77))
-        PortOut(0x20, 0x20);
+    bool slave = gCurrentVector >= kPicSlaveVectors && gCurrentVector < kPicSlaveVectors + 8;
+    bool master = gCurrentVector >= kPicMasterVectors && gCurrentVector < kPicMasterVectors + 8;
+    if (slave) PortOut(kPicSlaveCommand, kPicEoi);
+    if (master || slave) PortOut(kPicMasterCommand, kPicEoi);
 }
 
 int CpuDeliver() {

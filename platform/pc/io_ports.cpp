@@ -11,10 +11,13 @@
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
+#include "platform/serial_chips.h"
 
 namespace {
 
-bool IsPic(std::uint16_t address) { return address == 0x20 || address == 0x21 || address == 0xA0 || address == 0xA1; }
+bool IsPic(std::uint16_t address) {
+    return address == kPicMasterCommand || address == kPicMasterMask || address == kPicSlaveCommand || address == kPicSlaveMask;
+}
 
 }  // namespace
 
