@@ -37,15 +37,6 @@ protected:
     }
 };
 
-std::string ReadBack(const std::string& path) {
-    std::string all;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "<absent>";
-    for (int c; (c = std::fgetc(f)) != EOF;) all += static_cast<char>(c);
-    std::fclose(f);
-    return all;
-}
-
 TEST_F(AuthorVerbs, PipeCodesSetColoursAndLetOtherBarsThrough) {
     PrintPipe("|12red|17|14yel|07 a|b |99 |1x|");
     EXPECT_EQ(TrimRight(ScreenRow(1)), "redyel a|b |99 |1x|");
@@ -261,7 +252,7 @@ TEST(DoorLogFile, LinesCarryDateTimeAndNodeAndOnlyWithALogFile) {
     CtlLoad(MakeText("DOOR.CTL"));
     EXPECT_TRUE(DoorLog("John Smith came in"));
     EXPECT_TRUE(DoorLog(MakeText(std::string(255, 'x').c_str())));
-    EXPECT_EQ(ReadBack("Logs/wall.log"), "2026-12-25 14:05:09 Node 3 John Smith came in\r\n"
+    EXPECT_EQ(ReadWholeFile("Logs/wall.log"), "2026-12-25 14:05:09 Node 3 John Smith came in\r\n"
                                          "2026-12-25 14:05:09 Node 3 " + std::string(255, 'x') + "\r\n");
     CtlReset();
     WriteFileBytes("DOOR.CTL", "LogFile nofolder\\wall.log\r\n");

@@ -111,11 +111,6 @@ bool RunDosBox(const std::string& drive, const std::vector<std::string>& command
     }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool ReadSnap(const std::string& path, TextScreen& screen) {
     std::string bytes = ReadWholeFile(path);
     if (bytes.size() != kScreenBytes) return false;

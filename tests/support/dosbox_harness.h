@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_files.h"
+
 // A BIOS key word: the character in the low byte, the scan code in the high
 // one; extended keys have the character 0.
 using BiosKey = std::uint16_t;
@@ -37,4 +39,3 @@ bool RunDosBox(const std::string& drive, const std::vector<std::string>& command
                const std::vector<std::string>& conf = {}, int timeoutMs = 30000);
 // A screen written by the SNAP program; false when the file is missing or short.
 bool ReadSnap(const std::string& path, TextScreen& screen);
-std::string ReadWholeFile(const std::string& path);

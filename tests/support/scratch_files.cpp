@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -67,4 +68,9 @@ ScopedScratchDir::~ScopedScratchDir() {
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
     std::filesystem::remove_all(path, ec);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -10,6 +10,9 @@ std::string MakeScratchDir();
 // Writes 'bytes' to 'path', creating directories on the way.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// The whole file at 'path' as bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // Makes a fresh directory the current one for the life of the record and
 // returns to the previous one (removing the scratch directory) afterwards.
 struct ScopedScratchDir {

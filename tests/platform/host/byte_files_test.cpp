@@ -13,19 +13,10 @@
 
 namespace {
 
-std::string ReadBack(const std::string& path) {
-    std::string all;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "<absent>";
-    for (int c; (c = std::fgetc(f)) != EOF;) all += static_cast<char>(c);
-    std::fclose(f);
-    return all;
-}
-
 TEST(ByteFile, TheChecksBothBuildsRunHold) {
     ScopedScratchDir dir;
     ASSERT_TRUE(RunFileChecks(MakeText("RESULT.TXT")));
-    EXPECT_EQ(ReadBack("RESULT.TXT"), kFileChecksPassed);
+    EXPECT_EQ(ReadWholeFile("RESULT.TXT"), kFileChecksPassed);
 }
 
 TEST(ByteFile, NamesAreFoundWithoutRegardToCase) {
@@ -36,7 +27,7 @@ TEST(ByteFile, NamesAreFoundWithoutRegardToCase) {
     ASSERT_TRUE(FileOpen(f, MakeText("DATA\\ONELINER.DAT"), kFileAppend));
     EXPECT_TRUE(FileWrite(f, "new\n", 4));
     FileClose(f);
-    EXPECT_EQ(ReadBack("Data/oneliner.dat"), "old\nnew\n");
+    EXPECT_EQ(ReadWholeFile("Data/oneliner.dat"), "old\nnew\n");
     // A new file keeps the name given, in the folder found.
     ASSERT_TRUE(FileOpen(f, MakeText("data\\New.Log"), kFileCreate));
     FileClose(f);
