@@ -29,11 +29,13 @@ PORT ?= 2323
 run: build
 	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
-# TESTDOOR.COM, the DOS build, into $(BUILD)/dos/; its size per folder after it.
+# TESTDOOR.COM and FOSSIL.COM, the DOS build, into $(BUILD)/dos/; their sizes
+# per folder after them.
 dos: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) --target dos_programs -j $(JOBS)
 	@cat $(BUILD)/dos/TESTDOOR.SIZE
+	@cat $(BUILD)/dos/FOSSIL.SIZE
 
 asan-build: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOORKIT_SANITIZE=ON >/dev/null

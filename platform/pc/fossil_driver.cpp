@@ -1,5 +1,5 @@
-// The resident FOSSIL driver of the emulated PC. It answers functions 00h,
-// 02h, 03h, 04h, 09h, 0Ah and 19h for ports 0 to 3 with buffers of its own;
+// The resident FOSSIL driver of the emulated PC: the line under the shared
+// FOSSIL service, for ports 0 to 3 with buffers of its own;
 // the UARTs and the kit's UART driver play no part in it. A port the door
 // activates becomes the driver's side of that port's line on the bus: its
 // buffers meet the port's line buffers on the door's thread, at each call
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/fossil.h"
+#include "platform/fossil_service.h"
 #include "platform/host/byte_queue.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
@@ -19,22 +20,12 @@
 
 namespace {
 
-constexpr std::uint16_t kSignature = 0x1954;
-constexpr std::uint16_t kAnyPort = 0x00FF;
-// Line status (AH) and modem status (AL) bits of functions 00h and 03h.
-constexpr std::uint8_t kReceiveReady = 0x01;
-constexpr std::uint8_t kRoomToSend = 0x20;
-constexpr std::uint8_t kSendEmpty = 0x40;
-constexpr std::uint8_t kTimeout = 0x80;
-constexpr std::uint8_t kModemAlwaysSet = 0x08;
+constexpr std::uint16_t kSignature = kFossilServiceSignature;
 // How long one wait for the line lasts before the carrier is looked at
 // again (a character to read, room to write, the first modem lines).
 constexpr int kLineWaitMs = 20;
 // How long activating a port waits for the line's modem lines to arrive.
 constexpr int kFirstLinesMs = 500;
-
-// Speeds of the codes in bits 7 to 5 of function 00h's AL.
-constexpr std::int32_t kSpeeds[8] = {19200, 38400, 57600, 76800, 115200, 2400, 4800, 9600};
 
 // One port; the door's thread's own.
 struct FossilPort {
@@ -102,76 +93,51 @@ void Own(FossilPort& p, int port) {
 
 bool Carrier(const FossilPort& p) { return (p.lines & kLineDcd) != 0; }
 
-// AH line status, AL modem status.
-std::uint16_t Status(const FossilPort& p) {
-    std::uint8_t ah = 0;
-    if (QueueCount(p.received) > 0) ah |= kReceiveReady;
-    if (QueueRoom(p.transmit) > 0) ah |= kRoomToSend;
-    if (QueueCount(p.transmit) == 0) ah |= kSendEmpty;
-    std::uint8_t al = static_cast<std::uint8_t>(kModemAlwaysSet | (p.lines & (kLineCts | kLineDsr | kLineRi | kLineDcd)));
-    return static_cast<std::uint16_t>((ah << 8) | al);
-}
+}  // namespace
 
-std::uint16_t Initialise(FossilPort& p, int port, std::uint8_t al) {
-    Own(p, port);
-    p.speed = kSpeeds[al >> 5];
-    return Status(p);
-}
+bool FossilLineServes(int port) { return port >= 1 && port <= kFossilPorts; }
 
-std::uint16_t ReceiveWaiting(FossilPort& p, int port) {
-    // A resident driver waits for ever; this one stops waiting when the
-    // carrier goes, with the timeout bit, so that a door cannot hang on a
-    // line nobody is on any more.
-    while (QueueCount(p.received) == 0) {
-        if (!Carrier(p)) return static_cast<std::uint16_t>(kTimeout << 8);
-        LetLineMove(port, kLineWaitMs);
-    }
+void FossilLineOpen(int port) { Own(PortOf(port), port); }
+
+// The emulated line stays the driver's until the PC starts again.
+void FossilLineClose(int) {}
+
+void FossilLineSetLine(int port, std::int32_t speed, std::uint8_t, char, std::uint8_t) { PortOf(port).speed = speed; }
+
+int FossilLineReceived(int port) { return QueueCount(PortOf(port).received); }
+
+std::uint8_t FossilLineTake(int port) {
     std::uint8_t c = 0;
-    QueueTake(p.received, &c, 1);
+    QueueTake(PortOf(port).received, &c, 1);
     HostNoteActivity();  // the door has work: its next release does not sleep
     return c;
 }
 
-std::uint16_t WriteBlock(FossilPort& p, int port, const std::uint8_t* bytes, std::uint16_t count) {
-    // A full buffer waits a little for the line rather than spinning the
-    // caller through call after call.
-    if (count > 0 && QueueRoom(p.transmit) == 0 && Carrier(p)) LetLineMove(port, kLineWaitMs);
-    int taken = bytes != nullptr ? QueuePush(p.transmit, bytes, count) : 0;
-    if (taken > 0) HostNoteActivity();
-    return static_cast<std::uint16_t>(taken);
+int FossilLineRoom(int port) { return QueueRoom(PortOf(port).transmit); }
+int FossilLineQueued(int port) { return QueueCount(PortOf(port).transmit); }
+
+void FossilLinePut(int port, const std::uint8_t* bytes, int count) {
+    if (QueuePush(PortOf(port).transmit, bytes, count) > 0) HostNoteActivity();
 }
+
+void FossilLinePurgeInput(int port) { QueueDrop(PortOf(port).received, QueueCount(PortOf(port).received)); }
+void FossilLinePurgeOutput(int port) { QueueDrop(PortOf(port).transmit, QueueCount(PortOf(port).transmit)); }
+
+std::uint8_t FossilLineModem(int port) {
+    return static_cast<std::uint8_t>(PortOf(port).lines & (kLineCts | kLineDsr | kLineRi | kLineDcd));
+}
+
+void FossilLineWait(int port) { LetLineMove(port, kLineWaitMs); }
+
+// Without a line thread the line moves only when someone steps it.
+void FossilLineLook(int port) { LetLineMove(port, 0); }
+
+namespace {
 
 std::uint16_t Answer(const SerialRegisters& regs) {
     // No driver: nothing answers, no signature, no carrier, no data.
     if (!gResident) return 0;
-    std::uint8_t function = static_cast<std::uint8_t>(regs.ax >> 8);
-    if (function == 0x04 && regs.dx == kAnyPort) return gSignature;
-    if (regs.dx >= kFossilPorts) return 0;
-    int port = regs.dx + 1;
-    FossilPort& p = PortOf(port);
-    switch (function) {
-        case 0x00:
-            return Initialise(p, port, static_cast<std::uint8_t>(regs.ax & 0xFF));
-        case 0x02:
-            return ReceiveWaiting(p, port);
-        case 0x03:
-            // Without a line thread the line moves only when someone steps it.
-            LetLineMove(port, 0);
-            return Status(p);
-        case 0x04:
-            Own(p, port);
-            return gSignature;
-        case 0x09:
-            QueueDrop(p.transmit, QueueCount(p.transmit));
-            return 0;
-        case 0x0A:
-            QueueDrop(p.received, QueueCount(p.received));
-            return 0;
-        case 0x19:
-            return WriteBlock(p, port, regs.esDi, regs.cx);
-        default:
-            return 0;
-    }
+    return FossilServiceAnswer(regs, gSignature);
 }
 
 void ResetPort(FossilPort& p) {

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-constexpr int kFossilPorts = 4;                 // FOSSIL ports 0 to 3: COM1 to COM4
+#include "platform/fossil_service.h"
+
 constexpr int kFossilReceiveBufferSize = 2048;  // characters per port
 constexpr int kFossilTransmitBufferSize = 2048;
 

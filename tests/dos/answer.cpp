@@ -1,9 +1,12 @@
-// ANSWER [SECONDS]: plays the BBS on COM1. It tells the modem to answer the
-// first ring (ATS0=1), waits for a caller's carrier and the modem's words
-// after it, and ends with exit code 0 and DTR still raised, so that a door
-// started next finds a connected line. Exit code 1 when no call came in
-// SECONDS (default 20).
+// ANSWER [SECONDS [FILE]]: plays the BBS on COM1. It tells the modem to
+// answer the first ring (ATS0=1), waits for a caller's carrier and the
+// modem's words after it, and ends with exit code 0 and DTR still raised, so
+// that a door started next finds a connected line. Exit code 1 when no call
+// came in SECONDS (default 20). FILE, when named, is made once DTR is up: the
+// modem turns away a call that comes while DTR is down, so a caller waits
+// for it.
 #include "base/helpers.h"
+#include "dos/dos_output.h"
 #include "platform/dos.h"
 #include "platform/dos/dos_call.h"
 #include "platform/ports.h"
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
     PortOut(kCom1 + kUartMcr, kDtrRts);
     Drain();
     Send("ATS0=1\r");
+    if (argc > 2) {
+        int waiting = OutputCreate(argv[2]);
+        if (waiting >= 0) OutputClose(waiting);
+    }
 
     std::uint16_t start = Ticks();
     while ((PortIn(kCom1 + kUartMsr) & kMsrDcd) == 0) {
