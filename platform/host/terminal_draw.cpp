@@ -232,7 +232,10 @@ void UpdateInOneWrite() {
         ssize_t n = pread(gDraw.captureFd, batch.data(), batch.size(), 0);
         if (n > 0) TerminalWriteAll(batch.data(), static_cast<std::size_t>(n));
     }
-    if (ftruncate(gDraw.captureFd, 0) != 0 || lseek(gDraw.captureFd, 0, SEEK_SET) != 0) {
+    // Rewound, not emptied: the next drawing writes over this one and only
+    // its own length is read, so the file's pages are not freed and taken
+    // again for every key. It never grows past the largest drawing.
+    if (lseek(gDraw.captureFd, 0, SEEK_SET) != 0) {
         close(gDraw.captureFd);  // drawing goes straight to the terminal from now on
         gDraw.captureFd = -1;
     }
