@@ -3,7 +3,6 @@
 // that a second handle has to wait for.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -12,20 +11,11 @@
 
 namespace {
 
-std::string Today() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
 TEST(DosFiles, TheFileServicesAndTheDateHoldOnThePc) {
     std::string drive = MakeDosDrive();
-    std::string before = Today();
+    std::string before = HostToday();
     ASSERT_TRUE(RunDosBox(drive, {"FILES RESULT.TXT"})) << ReadWholeFile(drive + "/dosbox.log");
-    std::string after = Today();
+    std::string after = HostToday();
     std::string result = ReadWholeFile(drive + "/RESULT.TXT");
     std::string passed = std::string(kFileChecksPassed) + "second-handle-waits=1\r\n";
     ASSERT_EQ(result.substr(0, passed.size()), passed);

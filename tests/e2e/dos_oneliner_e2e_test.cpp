@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -16,15 +15,6 @@
 
 namespace {
 
-std::string Today() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
 TEST(DosOneLiner, TheSysopAddsReadsAndQuitsOnThePc) {
     std::string drive = MakeDosDrive();
     std::filesystem::path source = std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / "oneliner";
@@ -34,11 +24,11 @@ TEST(DosOneLiner, TheSysopAddsReadsAndQuitsOnThePc) {
     // One more prompt in the news (it is 31 rows): N goes on without
     // stopping, then a key for the pause after it.
     WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rAhello from dos\raSecond |14line\rVnxQ"));
-    std::string before = Today();
+    std::string before = HostToday();
     ASSERT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "ONELINER", "IF ERRORLEVEL 1 GOTO failed", "SNAP SCREEN.BIN",
                                   "GOTO done", ":failed", "SNAP FAILED.BIN", ":done"}))
         << ReadWholeFile(drive + "/dosbox.log");
-    std::string after = Today();
+    std::string after = HostToday();
     TextScreen screen;
     ASSERT_TRUE(ReadSnap(drive + "/SCREEN.BIN", screen)) << ReadWholeFile(drive + "/dosbox.log");
     std::string shown = TextScreenDump(screen);

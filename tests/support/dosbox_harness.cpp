@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,4 +123,13 @@ bool ReadSnap(const std::string& path, TextScreen& screen) {
     screen.column = static_cast<std::uint8_t>(bytes[kScreenBytes - 2]);
     screen.row = static_cast<std::uint8_t>(bytes[kScreenBytes - 1]);
     return true;
+}
+
+std::string HostToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }

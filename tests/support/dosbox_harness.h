@@ -37,5 +37,8 @@ void WriteDosKeys(const std::string& drive, const std::string& name, const std::
 // within 'timeoutMs' or could not start.
 bool RunDosBox(const std::string& drive, const std::vector<std::string>& commands,
                const std::vector<std::string>& conf = {}, int timeoutMs = 30000);
+// The host's date as YYYY-MM-DD: DOSBox's PC keeps it.
+std::string HostToday();
+
 // A screen written by the SNAP program; false when the file is missing or short.
 bool ReadSnap(const std::string& path, TextScreen& screen);
