@@ -116,6 +116,19 @@ protected:
     }
     // The sysop's screen as the door ended with exit code 0; empty otherwise.
     std::string ScreenAtEnd() { return Screen(); }
+    // The caller types a little at the first prompt and hangs up: the door
+    // ends through the carrier-lost exit.
+    void HangUpAtTheFirstPrompt() {
+        int fd = Dial();
+        ASSERT_GE(fd, 0);
+        std::string got;
+        ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
+        CallerSend(fd, "hel");
+        ASSERT_TRUE(CallerReadUntil(fd, got, "hel", kCallTimeoutMs)) << got;
+        close(fd);
+        std::string screen = ScreenAtEnd();
+        EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
+    }
 
     std::string drive_;
     int port_ = 0;
@@ -143,17 +156,7 @@ TEST_F(DosRemoteDoor, TheCallerReceivesWhatTheLinuxBuildSends) {
     EXPECT_EQ(fromDos, fromLinux);
 }
 
-TEST_F(DosRemoteDoor, AHangUpIsTheCarrierLostExit) {
-    int fd = Dial();
-    ASSERT_GE(fd, 0);
-    std::string got;
-    ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
-    CallerSend(fd, "hel");
-    ASSERT_TRUE(CallerReadUntil(fd, got, "hel", kCallTimeoutMs)) << got;
-    close(fd);
-    std::string screen = ScreenAtEnd();
-    EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
-}
+TEST_F(DosRemoteDoor, AHangUpIsTheCarrierLostExit) { HangUpAtTheFirstPrompt(); }
 
 // The door with /F after FOSSIL.COM: every batch line up to the door's end,
 // the driver loaded twice (the second run only says it is there).
@@ -187,15 +190,7 @@ TEST_F(DosFossilDoor, TheCallerReceivesWhatTheLinuxFossilBuildSends) {
 
 TEST_F(DosFossilDoor, AHangUpIsTheCarrierLostExit) {
     Start(kFossilCall);
-    int fd = Dial();
-    ASSERT_GE(fd, 0);
-    std::string got;
-    ASSERT_TRUE(CallerReadUntil(fd, got, "Type a String!: ", kCallTimeoutMs)) << got;
-    CallerSend(fd, "hel");
-    ASSERT_TRUE(CallerReadUntil(fd, got, "hel", kCallTimeoutMs)) << got;
-    close(fd);
-    std::string screen = ScreenAtEnd();
-    EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
+    HangUpAtTheFirstPrompt();
 }
 
 // The first door's whole call, then a second door on the same line: it
