@@ -1,6 +1,7 @@
 #include "platform/host/idle.h"
 
 #include "platform/host/clock.h"
+#include "platform/pc/bus.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -72,10 +73,12 @@ bool HostIdleRelease() {
     if (gActivity.load(std::memory_order_relaxed)) {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
+        BusLookIfDue();
         return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
+        BusLookIfDue();
         return false;
     }
     ++gStats.sleeps;
@@ -90,11 +93,17 @@ bool HostIdleWait(int milliseconds) {
         int escape = left > 0 ? static_cast<int>(left) : 0;
         if (timeout < 0 || escape < timeout) timeout = escape;
     }
-    pollfd sources[kWaitSources];
+    // The caller's lines are waited on here too: the door's thread moves
+    // them itself, before the sleep and after it.
+    pollfd sources[kWaitSources + kBusPollMax];
     sources[kSourceInput] = {gSources.inputFd, POLLIN, 0};
     sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
-    int ready = poll(sources, kWaitSources, timeout);
+    int lines = BusWaitBegin(sources + kWaitSources, &timeout);
+    int ready = poll(sources, static_cast<nfds_t>(kWaitSources + lines), timeout);
     if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
+    if (ready < 0)
+        for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
+    BusWaitEnd(sources + kWaitSources);
     return ready > 0;
 }
 

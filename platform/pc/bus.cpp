@@ -1,18 +1,23 @@
-// The line thread, the line buffers of every COM port and the chip-side
-// switch. What crosses between the two threads is the buffers (one writer
-// and one reader each) and a few published words; nothing here is locked.
+// The line buffers of every COM port, who moves them to and from the
+// endpoints (the door's thread at its looks, the line thread while the door
+// stays away), the interrupt tick and the chip-side switch. Between the
+// door's chips and the line side cross only the buffers (one writer and
+// one reader each) and a few published words; the line itself is held by
+// one mover at a time.
 #include "platform/pc/bus.h"
 
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/host/byte_queue.h"
@@ -26,6 +31,7 @@
 namespace {
 
 constexpr int kPorts = kEndpointPorts;
+static_assert(kBusPollMax == kEndpointPorts * kEndpointPollMax, "room for every endpoint's descriptors");
 constexpr int kLineBufferBytes = 4096;  // each way, per port
 constexpr int kChunk = 4096;            // bytes moved to or from an endpoint at a time
 // How long the stop waits for the door's last bytes to reach the outside:
@@ -89,16 +95,65 @@ ChipOwn gChipOwn[kPorts];
 
 // Something for the chip side: set by the line side, taken by the door.
 std::atomic<bool> gLineEvent{false};
-// Events raised in all: a raise after the door was signalled is news that
-// its bound counts afresh, though the flag never read false between.
-std::atomic<std::uint32_t> gLineEvents{0};
-// Something for the line side (bytes to send, room, DTR/RTS or speed).
+// Something for the line thread while it serves (bytes to send, room,
+// DTR/RTS or speed, news from an endpoint), and whether it sleeps.
 std::atomic<bool> gLineWork{false};
 std::atomic<bool> gLineAsleep{false};
+// News from an endpoint's own thread or a signal: the door's next release
+// looks at the line.
+std::atomic<bool> gEndpointNews{false};
+// The chip side changed what only a look carries out (DTR/RTS, the speed,
+// room the line waits for). Door's thread, its signal handler included.
+std::atomic<bool> gChipNews{false};
 std::atomic<int> gWakeFd{-1};
 std::atomic<bool> gRunning{false};
 std::atomic<bool> gStop{false};
 std::thread gThread;
+
+// Who moves bytes between the line buffers and the endpoints: the door's
+// thread at its looks (every wait, and a release now and then), or the
+// line thread while the door stays away from them.
+std::mutex gLineOwner;
+// Looks the door made, and looks it could not make because the line thread
+// served; the interrupt tick compares the first from tick to tick.
+std::atomic<std::uint32_t> gLooks{0};
+std::atomic<std::uint32_t> gLooksAtTick{0};
+std::atomic<std::uint32_t> gLooksRefused{0};
+// The line thread is asked to serve, or serves.
+std::atomic<bool> gTakeOver{false};
+// The door sleeps in its idle wait (announced before it looks a last time).
+std::atomic<bool> gDoorAsleep{false};
+// The interrupt tick's handler runs: it makes no look (the endpoints'
+// code is not for a signal handler).
+std::atomic<bool> gInTick{false};
+// Steps of the door's thread; every kStepsPerLook-th may look.
+std::atomic<std::uint32_t> gSteps{0};
+constexpr std::uint32_t kStepsPerLook = 256;
+
+// The door's thread's own.
+struct DoorOwn {
+    bool heldForWait = false;   // the wait holds the line
+    std::int64_t lastLookNs = 0;
+    bool receivedAtLook = false;
+    // The interrupt tick: a timer that signals the door's thread while it
+    // is away from the idle wait.
+    timer_t tick{};
+    bool tickMade = false;
+    pid_t tickThread = 0;
+    bool tickArmed = false;
+};
+DoorOwn gDoor;
+
+// How long a busy door's releases go without a look, and how full a line
+// buffer may get before one.
+constexpr std::int64_t kLookEveryNs = 1'000'000;
+constexpr int kLookAtBytes = kLineBufferBytes / 2;
+
+std::int64_t NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 Endpoint* EndpointFor(int port) {
     Endpoint* e = EndpointOf(port);
@@ -118,35 +173,36 @@ void WakeLineThread() {
     (void)n;
 }
 
-// The chip side changed what the line side looks at. A line thread not yet
+// Work for a line thread that serves; a serving line thread not yet
 // announced asleep looks at the work flag before it sleeps, so only a
 // sleeping one needs the event.
-void NoteLineWork() {
+void NoteServingWork() {
+    if (!gTakeOver.load()) return;
     gLineWork.store(true);
     if (gLineAsleep.load() && gLineAsleep.exchange(false)) WakeLineThread();
 }
 
-// The line side published something for the chip side.
-void RaiseLineEvent() {
-    gLineEvents.fetch_add(1, std::memory_order_relaxed);
-    gLineEvent.store(true);
-    HostIdleWake();
+// The door wanted the line while the line thread served: it hands the line
+// back at once.
+void NoteLookRefused() {
+    gLooksRefused.fetch_add(1);
+    if (gLineAsleep.load() && gLineAsleep.exchange(false)) WakeLineThread();
 }
 
 // One port's line side: the endpoint's lines, DTR/RTS and speed, the bytes
-// each way between the buffers and the endpoint, and the credit. Line
-// thread (stepped mode: the test's). Answers whether anything moved.
-bool LineTransfer(int port) {
+// each way between the buffers and the endpoint, and the credit. Whoever
+// holds the line (stepped mode: the test). Answers whether anything moved
+// or is news for the chip side ('*event').
+bool LineTransfer(int port, bool* event) {
     LineBuffers& b = gBuffers[port - 1];
     LineOwn& o = gLineOwn[port - 1];
     Endpoint* e = EndpointFor(port);
-    bool event = false;
     bool moved = false;
 
     int lines = e != nullptr ? e->ops->lines(*e) : 0;
     if (lines != b.lines.load(std::memory_order_relaxed)) {
         b.lines.store(lines, std::memory_order_release);
-        event = true;
+        *event = true;
     }
     int control = b.control.load(std::memory_order_acquire);
     std::int32_t speed = b.speed.load(std::memory_order_acquire);
@@ -177,7 +233,7 @@ bool LineTransfer(int port) {
     std::uint32_t allowed = b.fromPc.read.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(room);
     if (allowed != b.sendAllowed.load(std::memory_order_relaxed)) {
         b.sendAllowed.store(allowed, std::memory_order_release);
-        if (b.wantCredit.load() && b.wantCredit.exchange(false)) event = true;
+        if (b.wantCredit.load() && b.wantCredit.exchange(false)) *event = true;
     }
 
     // Received bytes come in while RTS is up and the buffer has room.
@@ -196,29 +252,37 @@ bool LineTransfer(int port) {
         if (space <= 0) b.wantRoom.store(true);
         if (got > 0) {
             o.receiving = true;
-            moved = event = true;
+            moved = *event = true;
         } else if (o.receiving) {
             // The side hears "nothing more for now" once after bytes stopped.
             o.receiving = false;
             b.quiet.store(true, std::memory_order_release);
-            event = true;
+            *event = true;
         }
     }
-    if (event) RaiseLineEvent();
-    return moved || event;
+    return moved;
 }
 
-bool LinePass() {
+// Every port's line side; answers whether anything moved or was news. The
+// news is raised for the door; the line thread also wakes it, as the door
+// may sleep in its wait.
+bool LinePass(bool onLineThread) {
     bool moved = false;
+    bool event = false;
     for (int port = 1; port <= kPorts; ++port)
-        if (LineTransfer(port)) moved = true;
-    return moved;
+        if (LineTransfer(port, &event)) moved = true;
+    if (event) {
+        gLineEvent.store(true);
+        if (onLineThread) HostIdleWake();
+    }
+    return moved || event;
 }
 
 // One port's chip side against its buffers; door's thread. Received bytes
 // enter only where 'receive' allows: not right after a routine read RBR,
-// before it chose RTS for that byte.
-bool ChipTransfer(int port, bool receive = true) {
+// before it chose RTS for that byte. Answers whether the line side has
+// something to carry out; '*news' when that needs a look soon.
+bool ChipTransfer(int port, bool receive, bool* news) {
     LineBuffers& b = gBuffers[port - 1];
     ChipOwn& c = gChipOwn[port - 1];
     const BusLineSide& side = SideOf(port);
@@ -246,7 +310,10 @@ bool ChipTransfer(int port, bool receive = true) {
         }
         if (credit > 0 && n > 0) continue;
         // Held back by the credit: more of it is worth a wake.
-        if (credit <= 0 && side.peekSent(port, bytes, 1) > 0) b.wantCredit.store(true);
+        if (credit <= 0 && side.peekSent(port, bytes, 1) > 0) {
+            b.wantCredit.store(true);
+            *news = true;
+        }
         break;
     }
 
@@ -260,7 +327,7 @@ bool ChipTransfer(int port, bool receive = true) {
         taken += n;
     }
     // Room on the line for more, if the line side waits for it.
-    if (taken > 0 && b.wantRoom.load(std::memory_order_relaxed) && b.wantRoom.exchange(false)) work = true;
+    if (taken > 0 && b.wantRoom.load(std::memory_order_relaxed) && b.wantRoom.exchange(false)) work = *news = true;
     if (QueueCount(b.toPc) == 0 && b.quiet.load(std::memory_order_acquire) && b.quiet.exchange(false) &&
         side.quiet != nullptr)
         side.quiet(port);
@@ -269,52 +336,21 @@ bool ChipTransfer(int port, bool receive = true) {
     std::int32_t speed = side.speed(port);
     if (control != b.control.load(std::memory_order_relaxed)) {
         b.control.store(control, std::memory_order_release);
-        work = true;
+        work = *news = true;
     }
     if (speed != b.speed.load(std::memory_order_relaxed)) {
         b.speed.store(speed, std::memory_order_release);
-        work = true;
+        work = *news = true;
     }
     return work;
 }
 
-bool ChipPass() {
+// Every port's chip side; answers whether any had work for the line side.
+bool ChipPass(bool* news) {
     bool work = false;
     for (int port = 1; port <= kPorts; ++port)
-        if (ChipTransfer(port)) work = true;
+        if (ChipTransfer(port, true, news)) work = true;
     return work;
-}
-
-void Drain(int fd) {
-    std::uint64_t count = 0;
-    ssize_t n = read(fd, &count, sizeof count);
-    (void)n;
-}
-
-// The line thread's one wait: its wake, every endpoint's descriptors, the
-// endpoints' own deadlines, and the bound on an interrupt left waiting.
-void Sleep(int timeout) {
-    pollfd fds[1 + kPorts * kEndpointPollMax];
-    int first[kPorts] = {};
-    int count[kPorts] = {};
-    int n = 0;
-    fds[n++] = pollfd{gWakeFd.load(), POLLIN, 0};
-    for (int port = 1; port <= kPorts; ++port) {
-        Endpoint* e = EndpointFor(port);
-        first[port - 1] = n;
-        if (e == nullptr) continue;
-        count[port - 1] = e->ops->pollSet(*e, fds + n, kEndpointPollMax, gLineOwn[port - 1].wantSend);
-        n += count[port - 1];
-        int t = e->ops->timeoutMs(*e);
-        if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
-    }
-    int ready = poll(fds, static_cast<nfds_t>(n), timeout);
-    if (ready < 0) return;
-    if (fds[0].revents & POLLIN) Drain(fds[0].fd);
-    for (int port = 1; port <= kPorts; ++port) {
-        Endpoint* e = EndpointFor(port);
-        if (e != nullptr && count[port - 1] > 0) e->ops->ready(*e, fds + first[port - 1], count[port - 1]);
-    }
 }
 
 bool AnyToSend() {
@@ -323,49 +359,100 @@ bool AnyToSend() {
     return false;
 }
 
-void SignalCpuThread();
 
+// What the chip side left for the line side reaches whoever holds the line.
+void NoteChipWork(bool news) {
+    if (news && !gChipNews.load(std::memory_order_relaxed)) gChipNews.store(true, std::memory_order_relaxed);
+    NoteServingWork();
+}
+
+void Drain(int fd) {
+    std::uint64_t count = 0;
+    ssize_t n = read(fd, &count, sizeof count);
+    (void)n;
+}
+
+// Which of a wait's entries belong to which endpoint.
+struct PollPlan {
+    int count[kPorts] = {};
+    int total = 0;
+};
+
+// Every endpoint's descriptors into 'fds' (room for kBusPollMax); their
+// deadlines shorten '*timeout'.
+PollPlan EndpointsPollSet(pollfd* fds, int* timeout) {
+    PollPlan plan;
+    for (int port = 1; port <= kPorts; ++port) {
+        Endpoint* e = EndpointFor(port);
+        if (e == nullptr) continue;
+        plan.count[port - 1] = e->ops->pollSet(*e, fds + plan.total, kEndpointPollMax, gLineOwn[port - 1].wantSend);
+        plan.total += plan.count[port - 1];
+        int t = e->ops->timeoutMs(*e);
+        if (t >= 0 && (*timeout < 0 || t < *timeout)) *timeout = t;
+    }
+    return plan;
+}
+
+// What a wait on those entries found, to each endpoint.
+void EndpointsReady(const pollfd* fds, const PollPlan& plan) {
+    int at = 0;
+    for (int port = 1; port <= kPorts; ++port) {
+        Endpoint* e = EndpointFor(port);
+        if (e != nullptr && plan.count[port - 1] > 0) e->ops->ready(*e, fds + at, plan.count[port - 1]);
+        at += plan.count[port - 1];
+    }
+}
+
+// The entries of the door's wait; door's thread.
+PollPlan gWaitPlan;
+
+// The line thread's one wait while it serves: its wake, every endpoint's
+// descriptors and the endpoints' own deadlines.
+void Sleep() {
+    pollfd fds[1 + kBusPollMax];
+    int timeout = -1;
+    fds[0] = pollfd{gWakeFd.load(), POLLIN, 0};
+    PollPlan plan = EndpointsPollSet(fds + 1, &timeout);
+    int ready = poll(fds, static_cast<nfds_t>(1 + plan.total), timeout);
+    if (ready < 0) return;
+    if (fds[0].revents & POLLIN) Drain(fds[0].fd);
+    EndpointsReady(fds + 1, plan);
+}
+
+
+// The line thread: asleep on its wake until the interrupt tick finds the
+// door away from the line, then the line's mover until the door looks
+// again.
 void Run() {
     sigset_t blocked;
     sigfillset(&blocked);
     // Faults stay deliverable here, as on every thread.
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    using Clock = std::chrono::steady_clock;
-    // Since when an event waits for the door, and whether it was signalled.
-    Clock::time_point pendingSince{};
-    bool pending = false;
-    bool signalled = false;
-    std::uint32_t eventsAtSignal = 0;
     while (!gStop.load()) {
-        gLineAsleep.store(false);
-        gLineWork.store(false);
-        if (LinePass()) continue;
-        int timeout = -1;
-        if (gLineEvent.load()) {
-            auto now = Clock::now();
-            std::uint32_t events = gLineEvents.load(std::memory_order_relaxed);
-            if (!pending || (signalled && events != eventsAtSignal)) {
-                pending = true;
-                signalled = false;
-                pendingSince = now;
-            }
-            auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - pendingSince).count();
-            if (waited >= kBusInterruptDelayMs && !signalled) {
-                signalled = true;
-                eventsAtSignal = events;
-                SignalCpuThread();
-            }
-            int left = static_cast<int>(kBusInterruptDelayMs - waited);
-            if (!signalled && (timeout < 0 || left < timeout)) timeout = left;
-        } else {
-            pending = false;
+        if (!gTakeOver.load()) {
+            pollfd wake{gWakeFd.load(), POLLIN, 0};
+            if (poll(&wake, 1, -1) > 0 && (wake.revents & POLLIN)) Drain(wake.fd);
+            continue;
         }
-        // Announce the sleep, then look at the work flag once more: whatever
-        // the door changed before it saw the announcement is found here.
-        gLineAsleep.store(true);
-        if (gStop.load() || gLineWork.load()) continue;
-        Sleep(timeout);
+        std::unique_lock<std::mutex> hold(gLineOwner);
+        std::uint32_t refused = gLooksRefused.load();
+        while (!gStop.load() && gLooksRefused.load() == refused) {
+            gLineAsleep.store(false);
+            gLineWork.store(false);
+            if (LinePass(true)) continue;
+            // Announce the sleep, then look at the flags once more: whatever
+            // the door changed before it saw the announcement is found here.
+            gLineAsleep.store(true);
+            if (gStop.load() || gLineWork.load() || gLooksRefused.load() != refused) continue;
+            Sleep();
+        }
+        gLineAsleep.store(false);
+        gTakeOver.store(false);
+        hold.unlock();
+        // A door that found the line taken sleeps without its descriptors:
+        // it looks again, and holds the line from then on.
+        HostIdleWake();
     }
     gLineAsleep.store(false);
 }
@@ -377,11 +464,21 @@ constexpr int kInterruptSignal = SIGURG;
 // run its door on a thread other than the one that started the line).
 std::atomic<pthread_t> gCpuThread{};
 
-// The interrupt signal's handler takes the interrupts when the door is not
-// inside the PC; else the door takes them as it leaves.
+// The interrupt tick, on the door's thread every kBusInterruptDelayMs while
+// it is away from the idle wait: a door that made no look for a whole tick
+// has the line thread move its line; what the line side raised is taken
+// here unless the door is inside the PC (it takes it as it leaves).
 void OnInterruptSignal(int) {
     int saved = errno;
-    if (pthread_equal(pthread_self(), gCpuThread.load(std::memory_order_relaxed))) BusTakeInterrupts();
+    if (pthread_equal(pthread_self(), gCpuThread.load(std::memory_order_relaxed))) {
+        std::uint32_t looks = gLooks.load(std::memory_order_relaxed);
+        if (looks == gLooksAtTick.load(std::memory_order_relaxed) && !gTakeOver.load() && !gTakeOver.exchange(true))
+            WakeLineThread();
+        gLooksAtTick.store(looks, std::memory_order_relaxed);
+        gInTick.store(true, std::memory_order_relaxed);
+        BusTakeInterrupts();
+        gInTick.store(false, std::memory_order_relaxed);
+    }
     errno = saved;
 }
 
@@ -394,7 +491,76 @@ void AttachCpuThread() {
     sigaction(kInterruptSignal, &sa, nullptr);
 }
 
-void SignalCpuThread() { pthread_kill(gCpuThread.load(std::memory_order_relaxed), kInterruptSignal); }
+// The tick runs while the door is away from the idle wait, on the thread
+// that is the door now.
+void ArmTick(bool on) {
+    DoorOwn& d = gDoor;
+    pid_t self = gettid();
+    if (on && d.tickArmed && d.tickThread == self) return;
+    if (!on && !d.tickArmed) return;
+    if (on && (!d.tickMade || d.tickThread != self)) {
+        if (d.tickMade) timer_delete(d.tick);
+        sigevent sev{};
+        sev.sigev_notify = SIGEV_THREAD_ID;
+        sev.sigev_signo = kInterruptSignal;
+        sev._sigev_un._tid = self;  // the thread the tick goes to (Linux)
+        d.tickMade = timer_create(CLOCK_MONOTONIC, &sev, &d.tick) == 0;
+        d.tickThread = self;
+    }
+    if (!d.tickMade) return;
+    itimerspec period{};
+    if (on) {
+        period.it_value.tv_nsec = kBusInterruptDelayMs * 1'000'000L;
+        period.it_interval = period.it_value;
+        gLooksAtTick.store(gLooks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    timer_settime(d.tick, 0, &period, nullptr);
+    d.tickArmed = on;
+}
+
+// The door moves its line itself: the endpoints' news and the bytes each
+// way. Holds the line. Answers whether bytes came in or anything was news.
+bool DoorPass() {
+    gLooks.fetch_add(1, std::memory_order_relaxed);
+    if (gEndpointNews.load(std::memory_order_relaxed)) gEndpointNews.store(false);
+    gChipNews.store(false, std::memory_order_relaxed);
+    bool moved = LinePass(false);
+    bool received = false;
+    for (LineBuffers& b : gBuffers)
+        if (QueueCount(b.toPc) > 0) received = true;
+    gDoor.receivedAtLook = received;
+    gDoor.lastLookNs = NowNs();
+    return moved;
+}
+
+// A look the door's release makes now and then while it is busy: when an
+// endpoint has news, the chip side wants something carried out, a line
+// buffer fills or runs dry, and at least every kLookEveryNs.
+bool LookDue() {
+    if (gEndpointNews.load(std::memory_order_relaxed) || gChipNews.load(std::memory_order_relaxed)) return true;
+    for (LineBuffers& b : gBuffers) {
+        if (QueueCount(b.fromPc) >= kLookAtBytes || b.wantCredit.load(std::memory_order_relaxed)) return true;
+        if (gDoor.receivedAtLook && QueueCount(b.toPc) == 0) return true;
+    }
+    return NowNs() - gDoor.lastLookNs >= kLookEveryNs;
+}
+
+// A look of a busy door, now; 'descriptors' when what they say counts
+// (not for a buffer that only needs sending).
+void QuickLook(bool descriptors) {
+    if (!gLineOwner.try_lock()) {
+        NoteLookRefused();
+        return;
+    }
+    if (descriptors) {
+        pollfd fds[kBusPollMax];
+        int timeout = 0;
+        PollPlan plan = EndpointsPollSet(fds, &timeout);
+        if (plan.total > 0 && poll(fds, static_cast<nfds_t>(plan.total), 0) > 0) EndpointsReady(fds, plan);
+    }
+    DoorPass();
+    gLineOwner.unlock();
+}
 
 struct PowerOn {
     PowerOn() { PcReset(); }
@@ -413,13 +579,17 @@ bool BusLineEventPending() { return gLineEvent.load(); }
 
 void BusServe(int port, bool receive) {
     if (!gRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
-    if (ChipTransfer(port, receive)) NoteLineWork();
+    bool news = false;
+    if (ChipTransfer(port, receive, &news)) NoteChipWork(news);
+    // A transmitter that fills its line buffer is sent from at once.
+    if (QueueCount(gBuffers[port - 1].fromPc) >= kLookAtBytes && !gInTick.load(std::memory_order_relaxed)) QuickLook(false);
 }
 
 void BusServeAll() {
     if (!gRunning.load(std::memory_order_relaxed)) return;
     gLineEvent.store(false);
-    if (ChipPass()) NoteLineWork();
+    bool news = false;
+    if (ChipPass(&news)) NoteChipWork(news);
 }
 
 void PcReset() {
@@ -456,17 +626,20 @@ void BusStart() {
     }
     if (gWakeFd.load() < 0) gWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     AttachCpuThread();
-    // One pass of each side before the thread runs: the chips hold the
+    // One pass of each side before the PC runs: the chips hold the
     // endpoints' modem lines from the start, so a carrier test right after
-    // start-up does not depend on when the thread is first scheduled.
-    ChipPass();
-    LinePass();
-    ChipPass();
+    // start-up does not depend on when the line is first looked at.
+    bool news = false;
+    ChipPass(&news);
+    LinePass(false);
+    ChipPass(&news);
     gLineEvent.store(false);
     gStop.store(false);
+    gTakeOver.store(false);
     gRunning.store(true);
     CpuSetRunning(true);
     gThread = std::thread(Run);
+    ArmTick(true);
 }
 
 void BusStop() {
@@ -494,9 +667,11 @@ void BusStop() {
         for (LineBuffers& b : gBuffers) after += b.fromPc.read.load();
         if (after != before) lastMove = std::chrono::steady_clock::now();
     }
+    ArmTick(false);
     gStop.store(true);
     WakeLineThread();
     gThread.join();
+    gTakeOver.store(false);
     gRunning.store(false);
     CpuSetRunning(false);
 }
@@ -508,34 +683,85 @@ void BusTakeInterrupts() {
     pthread_t self = pthread_self();
     if (!pthread_equal(self, gCpuThread.load(std::memory_order_relaxed))) gCpuThread.store(self, std::memory_order_relaxed);
     if (gCpuInside.load(std::memory_order_relaxed) > 0 || CpuInRoutine()) return;
+    // A door that reaches the PC but never a release (a loop on a port's
+    // status) still looks at its line now and then.
+    std::uint32_t steps = gSteps.load(std::memory_order_relaxed) + 1;
+    gSteps.store(steps, std::memory_order_relaxed);
+    if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed) && LookDue()) QuickLook(true);
     CpuEnter();
     if (BusLineEventPending()) BusServeAll();
     CpuLeave();
     if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
 }
 
+void BusLookIfDue() {
+    if (!gRunning.load(std::memory_order_relaxed) || gInTick.load(std::memory_order_relaxed) || !LookDue()) return;
+    QuickLook(true);
+    BusTakeInterrupts();
+}
+
+int BusWaitBegin(pollfd* fds, int* timeout) {
+    if (!gRunning.load(std::memory_order_relaxed)) return 0;
+    ArmTick(false);
+    if (!gLineOwner.try_lock()) {
+        // The line thread serves: it wakes this wait when it gives back.
+        NoteLookRefused();
+        return 0;
+    }
+    gDoor.heldForWait = true;
+    bool moved = DoorPass();
+    // What came in reaches the chips and their interrupts are taken; what
+    // the chip side then gave or made room for is carried out before the
+    // sleep, and is news that ends it at once.
+    BusTakeInterrupts();
+    bool news = false;
+    bool chipWork = gCpuInside.load(std::memory_order_relaxed) == 0 && !CpuInRoutine() && ChipPass(&news);
+    bool again = LinePass(false);
+    PollPlan plan = EndpointsPollSet(fds, timeout);
+    gWaitPlan = plan;
+    gDoorAsleep.store(true);
+    // Whatever reached the chips or the endpoints after the last look ends
+    // the wait at once.
+    if (gLineEvent.load() || gEndpointNews.load() || (moved && gDoor.receivedAtLook) || chipWork || again) *timeout = 0;
+    return plan.total;
+}
+
+void BusWaitEnd(const pollfd* fds) {
+    if (!gRunning.load(std::memory_order_relaxed)) return;
+    if (gDoor.heldForWait) {
+        gDoorAsleep.store(false);
+        EndpointsReady(fds, gWaitPlan);
+        DoorPass();
+        gDoor.heldForWait = false;
+        gLineOwner.unlock();
+    }
+    ArmTick(true);
+    BusTakeInterrupts();
+}
+
 void BusWake() {
-    gLineWork.store(true);
-    if (gLineAsleep.load() && gLineAsleep.exchange(false)) WakeLineThread();
+    gEndpointNews.store(true);
+    if (gDoorAsleep.load()) HostIdleWake();
+    NoteServingWork();
 }
 
 bool BusStepPass() {
     // The line first, so that the chips meet fresh credit.
-    bool moved = LinePass();
+    bool news = false;
+    bool moved = LinePass(false);
     {
         PcHold hold;
-        if (ChipPass()) moved = true;
+        if (ChipPass(&news)) moved = true;
     }
-    if (LinePass()) moved = true;
+    if (LinePass(false)) moved = true;
     {
         PcHold hold;
-        if (ChipPass()) moved = true;
+        if (ChipPass(&news)) moved = true;
     }
     gLineEvent.store(false);
     if (CpuDeliver() > 0) moved = true;
     return moved;
 }
-
 bool BusStepReceive(int port, std::uint8_t byte) {
     if (port < 1 || port > kPorts) return false;
     bool fitted;

@@ -14,6 +14,8 @@
 // installs a BusLineSide for the port instead.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 
 // One user of a port's line, called on the door's thread only (it may not
@@ -64,25 +66,41 @@ void PcWireIrq(int port, int irq);
 // The line thread: started at platform start after the endpoints opened,
 // by the thread that is then the PC's processor; stopped (joined) before
 // the endpoints close, after what the door sent last has reached them
-// (bounded). It blocks every signal but faults and sleeps in poll while
-// nothing happens. A program that ends without stopping it has it stopped
-// at exit.
+// (bounded). It blocks every signal but faults. It sleeps until the door
+// stays away from the line for a whole interrupt tick (a door that only
+// computes, or sleeps outside the idle wait), moves the line meanwhile, and
+// hands it back at the door's next look. A program that ends without
+// stopping it has it stopped at exit.
 void BusStart();
 void BusStop();
 bool BusRunning();
 
-// A step boundary of the door's thread while the line thread runs (a port
+// A step boundary of the door's thread while the line runs (a port
 // access, a software interrupt, the end of a wait): what the line side
 // published reaches the chips, and pending requests are delivered when the
 // interrupt flag allows. Does nothing inside a routine or a port access,
 // and in stepped mode. The thread that calls it is the door's: the one the
-// interrupt signal (SIGURG, which nothing else here uses) is sent to.
+// interrupt tick (SIGURG, which nothing else here uses) is sent to.
 void BusTakeInterrupts();
 
-// How long an interrupt may wait for a door that computes without reaching
-// the PC: then the line thread sends the door's thread a signal, and the
-// interrupt is taken in its handler.
+// The interrupt tick: while the door's thread is away from the idle wait a
+// timer signals it this often; an interrupt left pending is taken in the
+// handler, and a door that made no look of its line for a whole tick has
+// the line thread move its line.
 constexpr int kBusInterruptDelayMs = 2;
+
+// The door's thread moves its own line. A time-slice release that does not
+// sleep calls BusLookIfDue: it looks when an endpoint has news, the chip
+// side changed something, a line buffer fills or runs dry, and at least
+// every millisecond. The idle wait brackets its poll with BusWaitBegin
+// (a look, then the endpoints' descriptors into 'fds', room for
+// kBusPollMax, and their deadlines into '*timeout', made 0 when there is
+// news already; answers how many it filled) and BusWaitEnd (with the same
+// entries, revents filled in). No-ops in stepped mode.
+constexpr int kBusPollMax = 16;  // four ports, four descriptors each
+void BusLookIfDue();
+int BusWaitBegin(pollfd* fds, int* timeout);
+void BusWaitEnd(const pollfd* fds);
 
 // Stepped mode (no line thread): one pass over every port and endpoint,
 // both sides, then the interrupts that follow; answers whether anything
