@@ -1,7 +1,7 @@
 #include "platform/host/idle.h"
 
 #include "platform/host/clock.h"
-#include "platform/pc/bus.h"
+#include "platform/host/idle_lines.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

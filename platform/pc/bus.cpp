@@ -23,6 +23,7 @@
 #include "platform/host/byte_queue.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
+#include "platform/host/idle_lines.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/pc_lock.h"
 #include "platform/pc/pic8259.h"
@@ -93,8 +94,10 @@ LineBuffers gBuffers[kPorts];
 LineOwn gLineOwn[kPorts];
 ChipOwn gChipOwn[kPorts];
 
-// Something for the chip side: set by the line side, taken by the door.
+// Something for the chip side: set by the line side, taken by the door;
+// and events raised in all (a serving line thread's bound on them).
 std::atomic<bool> gLineEvent{false};
+std::atomic<std::uint32_t> gLineEvents{0};
 // Something for the line thread while it serves (bytes to send, room,
 // DTR/RTS or speed, news from an endpoint), and whether it sleeps.
 std::atomic<bool> gLineWork{false};
@@ -140,7 +143,7 @@ struct DoorOwn {
     timer_t tick{};
     bool tickMade = false;
     pid_t tickThread = 0;
-    bool tickArmed = false;
+    std::atomic<bool> tickArmed{false};  // the tick's handler disarms it too
 };
 DoorOwn gDoor;
 
@@ -272,6 +275,7 @@ bool LinePass(bool onLineThread) {
     for (int port = 1; port <= kPorts; ++port)
         if (LineTransfer(port, &event)) moved = true;
     if (event) {
+        gLineEvents.fetch_add(1, std::memory_order_relaxed);
         gLineEvent.store(true);
         if (onLineThread) HostIdleWake();
     }
@@ -408,9 +412,8 @@ PollPlan gWaitPlan;
 
 // The line thread's one wait while it serves: its wake, every endpoint's
 // descriptors and the endpoints' own deadlines.
-void Sleep() {
+void Sleep(int timeout) {
     pollfd fds[1 + kBusPollMax];
-    int timeout = -1;
     fds[0] = pollfd{gWakeFd.load(), POLLIN, 0};
     PollPlan plan = EndpointsPollSet(fds + 1, &timeout);
     int ready = poll(fds, static_cast<nfds_t>(1 + plan.total), timeout);
@@ -419,6 +422,15 @@ void Sleep() {
     EndpointsReady(fds + 1, plan);
 }
 
+
+using Clock = std::chrono::steady_clock;
+constexpr int kInterruptSignal = SIGURG;
+// The door's thread: the one that last reached a step boundary (a test may
+// run its door on a thread other than the one that started the line), and
+// a count of such changes that each thread compares with its own mark.
+std::atomic<pthread_t> gCpuThread{};
+std::atomic<std::uint32_t> gCpuGeneration{0};
+thread_local std::uint32_t tCpuGeneration = ~0u;
 
 // The line thread: asleep on its wake until the interrupt tick finds the
 // door away from the line, then the line's mover until the door looks
@@ -437,15 +449,42 @@ void Run() {
         }
         std::unique_lock<std::mutex> hold(gLineOwner);
         std::uint32_t refused = gLooksRefused.load();
+        // Since when an event waits for the door, and whether it was
+        // signalled: the tick is off while this thread serves.
+        Clock::time_point pendingSince{};
+        bool pending = false;
+        bool signalled = false;
+        std::uint32_t eventsAtSignal = 0;
         while (!gStop.load() && gLooksRefused.load() == refused) {
             gLineAsleep.store(false);
             gLineWork.store(false);
             if (LinePass(true)) continue;
+            int timeout = -1;
+            if (gLineEvent.load()) {
+                auto now = Clock::now();
+                std::uint32_t events = gLineEvents.load(std::memory_order_relaxed);
+                // A raise after the signal is news whose bound counts afresh.
+                if (!pending || (signalled && events != eventsAtSignal)) {
+                    pending = true;
+                    signalled = false;
+                    pendingSince = now;
+                }
+                auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - pendingSince).count();
+                if (waited >= kBusInterruptDelayMs && !signalled) {
+                    signalled = true;
+                    eventsAtSignal = events;
+                    pthread_kill(gCpuThread.load(), kInterruptSignal);
+                }
+                int left = static_cast<int>(kBusInterruptDelayMs - waited);
+                if (!signalled) timeout = left;
+            } else {
+                pending = false;
+            }
             // Announce the sleep, then look at the flags once more: whatever
             // the door changed before it saw the announcement is found here.
             gLineAsleep.store(true);
             if (gStop.load() || gLineWork.load() || gLooksRefused.load() != refused) continue;
-            Sleep();
+            Sleep(timeout);
         }
         gLineAsleep.store(false);
         gTakeOver.store(false);
@@ -459,31 +498,36 @@ void Run() {
 
 void StopAtExit() { BusStop(); }
 
-constexpr int kInterruptSignal = SIGURG;
-// The door's thread: the one that last reached a step boundary (a test may
-// run its door on a thread other than the one that started the line).
-std::atomic<pthread_t> gCpuThread{};
 
 // The interrupt tick, on the door's thread every kBusInterruptDelayMs while
 // it is away from the idle wait: a door that made no look for a whole tick
 // has the line thread move its line; what the line side raised is taken
 // here unless the door is inside the PC (it takes it as it leaves).
+void DisarmTickHere();
+
 void OnInterruptSignal(int) {
     int saved = errno;
     if (pthread_equal(pthread_self(), gCpuThread.load(std::memory_order_relaxed))) {
-        std::uint32_t looks = gLooks.load(std::memory_order_relaxed);
-        if (looks == gLooksAtTick.load(std::memory_order_relaxed) && !gTakeOver.load() && !gTakeOver.exchange(true))
-            WakeLineThread();
-        gLooksAtTick.store(looks, std::memory_order_relaxed);
         gInTick.store(true, std::memory_order_relaxed);
+        std::uint32_t looks = gLooks.load(std::memory_order_relaxed);
+        if (looks == gLooksAtTick.load(std::memory_order_relaxed) && !gTakeOver.load() && !gTakeOver.exchange(true)) {
+            // The line thread serves from now on, and signals the door only
+            // when an interrupt waits for it: a door asleep outside the idle
+            // wait is not woken every tick.
+            DisarmTickHere();
+            WakeLineThread();
+        }
+        gLooksAtTick.store(looks, std::memory_order_relaxed);
         BusTakeInterrupts();
         gInTick.store(false, std::memory_order_relaxed);
     }
     errno = saved;
 }
 
+void BecomeCpuThread();
+
 void AttachCpuThread() {
-    gCpuThread.store(pthread_self());
+    BecomeCpuThread();
     struct sigaction sa {};
     sa.sa_handler = OnInterruptSignal;
     sigemptyset(&sa.sa_mask);
@@ -496,8 +540,9 @@ void AttachCpuThread() {
 void ArmTick(bool on) {
     DoorOwn& d = gDoor;
     pid_t self = gettid();
-    if (on && d.tickArmed && d.tickThread == self) return;
-    if (!on && !d.tickArmed) return;
+    bool armed = d.tickArmed.load(std::memory_order_relaxed);
+    if (on && armed && d.tickThread == self) return;
+    if (!on && !armed) return;
     if (on && (!d.tickMade || d.tickThread != self)) {
         if (d.tickMade) timer_delete(d.tick);
         sigevent sev{};
@@ -514,8 +559,25 @@ void ArmTick(bool on) {
         period.it_interval = period.it_value;
         gLooksAtTick.store(gLooks.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
+    d.tickArmed.store(on, std::memory_order_relaxed);
     timer_settime(d.tick, 0, &period, nullptr);
-    d.tickArmed = on;
+}
+
+// In the tick's handler (timer_settime is async-signal-safe).
+void DisarmTickHere() {
+    DoorOwn& d = gDoor;
+    if (!d.tickMade) return;
+    d.tickArmed.store(false, std::memory_order_relaxed);
+    itimerspec none{};
+    timer_settime(d.tick, 0, &none, nullptr);
+}
+
+// The calling thread is the door's from now on: the tick follows it.
+void BecomeCpuThread() {
+    gCpuThread.store(pthread_self(), std::memory_order_relaxed);
+    tCpuGeneration = gCpuGeneration.load(std::memory_order_relaxed) + 1;
+    gCpuGeneration.store(tCpuGeneration, std::memory_order_relaxed);
+    if (gRunning.load(std::memory_order_relaxed) && gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
 }
 
 // The door moves its line itself: the endpoints' news and the bytes each
@@ -560,6 +622,8 @@ void QuickLook(bool descriptors) {
     }
     DoorPass();
     gLineOwner.unlock();
+    // Back from a spell the line thread served: the tick again.
+    if (!gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
 }
 
 struct PowerOn {
@@ -680,8 +744,7 @@ bool BusRunning() { return gRunning.load(std::memory_order_relaxed); }
 
 void BusTakeInterrupts() {
     if (!gRunning.load(std::memory_order_relaxed)) return;
-    pthread_t self = pthread_self();
-    if (!pthread_equal(self, gCpuThread.load(std::memory_order_relaxed))) gCpuThread.store(self, std::memory_order_relaxed);
+    if (tCpuGeneration != gCpuGeneration.load(std::memory_order_relaxed)) BecomeCpuThread();
     if (gCpuInside.load(std::memory_order_relaxed) > 0 || CpuInRoutine()) return;
     // A door that reaches the PC but never a release (a loop on a port's
     // status) still looks at its line now and then.

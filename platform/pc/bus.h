@@ -14,8 +14,6 @@
 // installs a BusLineSide for the port instead.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 
 // One user of a port's line, called on the door's thread only (it may not
@@ -88,19 +86,6 @@ void BusTakeInterrupts();
 // handler, and a door that made no look of its line for a whole tick has
 // the line thread move its line.
 constexpr int kBusInterruptDelayMs = 2;
-
-// The door's thread moves its own line. A time-slice release that does not
-// sleep calls BusLookIfDue: it looks when an endpoint has news, the chip
-// side changed something, a line buffer fills or runs dry, and at least
-// every millisecond. The idle wait brackets its poll with BusWaitBegin
-// (a look, then the endpoints' descriptors into 'fds', room for
-// kBusPollMax, and their deadlines into '*timeout', made 0 when there is
-// news already; answers how many it filled) and BusWaitEnd (with the same
-// entries, revents filled in). No-ops in stepped mode.
-constexpr int kBusPollMax = 16;  // four ports, four descriptors each
-void BusLookIfDue();
-int BusWaitBegin(pollfd* fds, int* timeout);
-void BusWaitEnd(const pollfd* fds);
 
 // Stepped mode (no line thread): one pass over every port and endpoint,
 // both sides, then the interrupts that follow; answers whether anything

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/host/endpoint.h"
 #include "platform/host/memory_endpoint.h"
@@ -51,7 +52,8 @@ void FaultOnTheBusThread() {
     e->ops = &gFaulting;
     BusStart();
     BusWake();
-    sleep(10);
+    // The PC's interrupt tick may end a sleep early.
+    for (time_t until = time(nullptr) + 10; time(nullptr) < until;) sleep(1);
     _exit(3);  // the bus never faulted
 }
 
