@@ -245,7 +245,10 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     s.wantSend = wantSend;
     if (s.peerGone) return 0;
     int n = 0;
-    short readEvents = QueueRoom(s.in) > 0 ? POLLIN : 0;
+    // The input queue is topped up in large reads: a queue that pacing
+    // drains a few characters at a time would otherwise wake the wait for
+    // every few (a flooding caller keeps the descriptor readable).
+    short readEvents = QueueCount(s.in) == 0 || QueueRoom(s.in) >= kReadChunk ? POLLIN : 0;
     // Only a queue waiting for the descriptor needs it to be writable: with
     // room in the queue, send takes bytes at once (or when pacing allows).
     short writeEvents = QueueCount(s.out) > 0 || QueueCount(s.replies) > 0 ? POLLOUT : 0;

@@ -539,7 +539,8 @@ void AttachCpuThread() {
 // that is the door now.
 void ArmTick(bool on) {
     DoorOwn& d = gDoor;
-    pid_t self = gettid();
+    static thread_local pid_t tSelf = gettid();
+    pid_t self = tSelf;
     bool armed = d.tickArmed.load(std::memory_order_relaxed);
     if (on && armed && d.tickThread == self) return;
     if (!on && !armed) return;
@@ -596,14 +597,13 @@ bool DoorPass() {
 }
 
 // A look the door's release makes now and then while it is busy: when an
-// endpoint has news, the chip side wants something carried out, a line
-// buffer fills or runs dry, and at least every kLookEveryNs.
+// endpoint has news, the chip side wants something carried out (room the
+// line waits for among it), a line buffer fills, and at least every
+// kLookEveryNs.
 bool LookDue() {
     if (gEndpointNews.load(std::memory_order_relaxed) || gChipNews.load(std::memory_order_relaxed)) return true;
-    for (LineBuffers& b : gBuffers) {
+    for (LineBuffers& b : gBuffers)
         if (QueueCount(b.fromPc) >= kLookAtBytes || b.wantCredit.load(std::memory_order_relaxed)) return true;
-        if (gDoor.receivedAtLook && QueueCount(b.toPc) == 0) return true;
-    }
     return NowNs() - gDoor.lastLookNs >= kLookEveryNs;
 }
 
