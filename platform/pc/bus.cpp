@@ -610,6 +610,7 @@ bool LookDue() {
 // A look of a busy door, now; 'descriptors' when what they say counts
 // (not for a buffer that only needs sending).
 void QuickLook(bool descriptors) {
+    if (gDoor.heldForWait) return;  // inside the wait, which carries it all out
     if (!gLineOwner.try_lock()) {
         NoteLookRefused();
         return;
@@ -765,8 +766,8 @@ void BusLookIfDue() {
 
 int BusWaitBegin(pollfd* fds, int* timeout) {
     if (!gRunning.load(std::memory_order_relaxed)) return 0;
-    ArmTick(false);
     if (!gLineOwner.try_lock()) {
+        ArmTick(false);
         // The line thread serves: it wakes this wait when it gives back.
         NoteLookRefused();
         return 0;
@@ -786,6 +787,8 @@ int BusWaitBegin(pollfd* fds, int* timeout) {
     // Whatever reached the chips or the endpoints after the last look ends
     // the wait at once.
     if (gLineEvent.load() || gEndpointNews.load() || (moved && gDoor.receivedAtLook) || chipWork || again) *timeout = 0;
+    // The tick would only wake the sleep.
+    if (*timeout != 0) ArmTick(false);
     return plan.total;
 }
 
