@@ -129,6 +129,9 @@ std::atomic<bool> gDoorAsleep{false};
 // The interrupt tick's handler runs: it makes no look (the endpoints'
 // code is not for a signal handler).
 std::atomic<bool> gInTick{false};
+// Ports whose chips a routine met: what they send leaves as it ends (door's
+// thread, a bit for each port).
+std::atomic<std::uint8_t> gChipPassDue{0};
 // Steps of the door's thread; every kStepsPerLook-th may look.
 std::atomic<std::uint32_t> gSteps{0};
 constexpr std::uint32_t kStepsPerLook = 256;
@@ -299,12 +302,15 @@ bool ChipTransfer(int port, bool receive, bool* news) {
     }
 
     // Sent bytes leave the side as far as the credit and the buffer allow.
+    // Not while a routine runs: a transmitter takes a character's time to
+    // empty, so the routine that filled it does not meet it empty again
+    // (the bytes leave as the routine ends).
     std::uint32_t written = b.fromPc.written.load(std::memory_order_relaxed);
     int credit = static_cast<int>(b.sendAllowed.load(std::memory_order_acquire) - written);
     int space = QueueRoom(b.fromPc);
     if (space < credit) credit = space;
     std::uint8_t bytes[kChunk];
-    for (;;) {
+    while (!CpuInRoutine()) {
         int n = credit > 0 ? side.peekSent(port, bytes, credit < kChunk ? credit : kChunk) : 0;
         if (n > 0) {
             QueuePush(b.fromPc, bytes, n);
@@ -645,6 +651,8 @@ bool BusLineEventPending() { return gLineEvent.load(); }
 void BusServe(int port, bool receive) {
     if (!gRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
     bool news = false;
+    if (CpuInRoutine())
+        gChipPassDue.store(gChipPassDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
     if (ChipTransfer(port, receive, &news)) NoteChipWork(news);
     // A transmitter that fills its line buffer is sent from at once.
     if (QueueCount(gBuffers[port - 1].fromPc) >= kLookAtBytes && !gInTick.load(std::memory_order_relaxed)) QuickLook(false);
@@ -653,6 +661,7 @@ void BusServe(int port, bool receive) {
 void BusServeAll() {
     if (!gRunning.load(std::memory_order_relaxed)) return;
     gLineEvent.store(false);
+    gChipPassDue.store(0, std::memory_order_relaxed);
     bool news = false;
     if (ChipPass(&news)) NoteChipWork(news);
 }
@@ -743,6 +752,8 @@ void BusStop() {
 
 bool BusRunning() { return gRunning.load(std::memory_order_relaxed); }
 
+void ServeWhereRoutinesWere();
+
 void BusTakeInterrupts() {
     if (!gRunning.load(std::memory_order_relaxed)) return;
     if (tCpuGeneration != gCpuGeneration.load(std::memory_order_relaxed)) BecomeCpuThread();
@@ -754,8 +765,24 @@ void BusTakeInterrupts() {
     if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed) && LookDue()) QuickLook(true);
     CpuEnter();
     if (BusLineEventPending()) BusServeAll();
+    ServeWhereRoutinesWere();
     CpuLeave();
-    if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
+    // Each routine's bytes leave as it ends, and the interrupt that follows
+    // is taken in turn.
+    while (CpuInterruptsEnabled() && PicPendingHint() && CpuDeliver() > 0 &&
+           gChipPassDue.load(std::memory_order_relaxed) != 0) {
+        CpuEnter();
+        ServeWhereRoutinesWere();
+        CpuLeave();
+    }
+}
+
+void ServeWhereRoutinesWere() {
+    std::uint8_t due = gChipPassDue.load(std::memory_order_relaxed);
+    if (due == 0) return;
+    gChipPassDue.store(0, std::memory_order_relaxed);
+    for (int port = 1; port <= kPorts; ++port)
+        if (due & (1u << (port - 1))) BusServe(port);
 }
 
 void BusLookIfDue() {
