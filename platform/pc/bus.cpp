@@ -285,17 +285,16 @@ bool LinePass(bool onLineThread) {
     return moved || event;
 }
 
-// One port's chip side against its buffers; door's thread. Received bytes
-// enter only where 'receive' allows: not right after a routine read RBR,
-// before it chose RTS for that byte. Answers whether the line side has
+// One port's chip side against its buffers, in the parts 'what' names
+// (kServe* bits); door's thread. Answers whether the line side has
 // something to carry out; '*news' when that needs a look soon.
-bool ChipTransfer(int port, bool receive, bool* news) {
+bool ChipTransfer(int port, int what, bool* news) {
     LineBuffers& b = gBuffers[port - 1];
     ChipOwn& c = gChipOwn[port - 1];
     const BusLineSide& side = SideOf(port);
     bool work = false;
 
-    int lines = b.lines.load(std::memory_order_acquire);
+    int lines = (what & kServeLines) ? b.lines.load(std::memory_order_acquire) : -1;
     if (lines >= 0 && lines != c.lines) {
         c.lines = lines;
         side.setLines(port, static_cast<std::uint8_t>(lines));
@@ -310,7 +309,7 @@ bool ChipTransfer(int port, bool receive, bool* news) {
     int space = QueueRoom(b.fromPc);
     if (space < credit) credit = space;
     std::uint8_t bytes[kChunk];
-    while (!CpuInRoutine()) {
+    while ((what & kServeSend) && !CpuInRoutine()) {
         int n = credit > 0 ? side.peekSent(port, bytes, credit < kChunk ? credit : kChunk) : 0;
         if (n > 0) {
             QueuePush(b.fromPc, bytes, n);
@@ -329,6 +328,7 @@ bool ChipTransfer(int port, bool receive, bool* news) {
 
     // Received bytes enter as the side's room allows.
     int taken = 0;
+    bool receive = what & kServeReceive;
     while (receive) {
         int roomNow = side.receiveRoom(port);
         int n = roomNow > 0 ? QueueTake(b.toPc, bytes, roomNow < kChunk ? roomNow : kChunk) : 0;
@@ -338,10 +338,11 @@ bool ChipTransfer(int port, bool receive, bool* news) {
     }
     // Room on the line for more, if the line side waits for it.
     if (taken > 0 && b.wantRoom.load(std::memory_order_relaxed) && b.wantRoom.exchange(false)) work = *news = true;
-    if (QueueCount(b.toPc) == 0 && b.quiet.load(std::memory_order_acquire) && b.quiet.exchange(false) &&
+    if (receive && QueueCount(b.toPc) == 0 && b.quiet.load(std::memory_order_acquire) && b.quiet.exchange(false) &&
         side.quiet != nullptr)
         side.quiet(port);
 
+    if (!(what & kServeControl)) return work;
     int control = side.control(port);
     std::int32_t speed = side.speed(port);
     if (control != b.control.load(std::memory_order_relaxed)) {
@@ -359,7 +360,7 @@ bool ChipTransfer(int port, bool receive, bool* news) {
 bool ChipPass(bool* news) {
     bool work = false;
     for (int port = 1; port <= kPorts; ++port)
-        if (ChipTransfer(port, true, news)) work = true;
+        if (ChipTransfer(port, kServeAll, news)) work = true;
     return work;
 }
 
@@ -648,12 +649,15 @@ void BusSetLineSide(int port, const BusLineSide* side) {
 
 bool BusLineEventPending() { return gLineEvent.load(); }
 
-void BusServe(int port, bool receive) {
+void BusServe(int port, int what) {
     if (!gRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
     bool news = false;
-    if (CpuInRoutine())
+    if (CpuInRoutine()) {
         gChipPassDue.store(gChipPassDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
-    if (ChipTransfer(port, receive, &news)) NoteChipWork(news);
+        what &= ~kServeSend;
+        if (what == 0) return;
+    }
+    if (ChipTransfer(port, what, &news)) NoteChipWork(news);
     // A transmitter that fills its line buffer is sent from at once.
     if (QueueCount(gBuffers[port - 1].fromPc) >= kLookAtBytes && !gInTick.load(std::memory_order_relaxed)) QuickLook(false);
 }
@@ -782,7 +786,7 @@ void ServeWhereRoutinesWere() {
     if (due == 0) return;
     gChipPassDue.store(0, std::memory_order_relaxed);
     for (int port = 1; port <= kPorts; ++port)
-        if (due & (1u << (port - 1))) BusServe(port);
+        if (due & (1u << (port - 1))) BusServe(port, kServeSend);
 }
 
 void BusLookIfDue() {

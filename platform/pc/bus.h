@@ -42,14 +42,20 @@ struct BusLineSide {
 // emulated UART. On the door's thread.
 void BusSetLineSide(int port, const BusLineSide* side);
 
-// The chip side of COM 'port' meets its line buffers now: what the side
-// sends goes out as far as the outside can take it, received bytes come in
-// as its room allows (unless 'receive' is false), and the lines, DTR/RTS
-// and speed pass both ways. The UART calls it at the accesses that change
-// what it can take or give, and before IIR is read, so that an interrupt
-// routine meets the next event in the same entry. Door's thread; does
-// nothing in stepped mode.
-void BusServe(int port, bool receive = true);
+// The chip side of COM 'port' meets its line buffers now, in the parts
+// 'what' names: what the side sends goes out as far as the outside can
+// take it (not while a routine runs: it leaves as the routine ends),
+// received bytes come in as its room allows, DTR/RTS and the speed reach
+// the line side, and the line's modem lines reach the side. The UART calls
+// it at the accesses that change what it can take or give, and before IIR
+// is read, so that an interrupt routine meets the next event in the same
+// entry. Door's thread; does nothing in stepped mode.
+constexpr int kServeSend = 1;
+constexpr int kServeReceive = 2;
+constexpr int kServeControl = 4;
+constexpr int kServeLines = 8;
+constexpr int kServeAll = kServeSend | kServeReceive | kServeControl | kServeLines;
+void BusServe(int port, int what = kServeAll);
 // True when the line side published something the chip side has not seen.
 bool BusLineEventPending();
 // Every port's chip side meets its buffers (what a line event asks for).

@@ -56,11 +56,11 @@ std::uint8_t PortIn(std::uint16_t address) {
         int chip = Uart8250At(address);
         if (chip >= 0) {
             int offset = address - kUartChipBase[chip];
-            if (offset == kUartIir) BusServe(chip + 1);
+            if (offset == kUartIir) BusServe(chip + 1, kServeSend | kServeReceive | kServeLines);
             value = Uart8250Read(chip, offset);
             // A byte read from RBR makes room, which counts only once the
             // routine has chosen RTS for it (at its next IIR read).
-            if (Uart8250TakeBusWork()) BusServe(chip + 1, false);
+            Uart8250TakeBusWork();
         } else if (IsPic(address)) {
             value = PicRead(address);
         }
@@ -78,7 +78,9 @@ void PortOut(std::uint16_t address, std::uint8_t value) {
         int chip = Uart8250At(address);
         if (chip >= 0) {
             Uart8250Write(chip, address - kUartChipBase[chip], value);
-            if (Uart8250TakeBusWork()) BusServe(chip + 1);
+            std::uint8_t work = Uart8250TakeBusWork();
+            if (work & kUartWorkControl) BusServe(chip + 1);
+            else if (work & kUartWorkSend) BusServe(chip + 1, kServeSend);
         } else if (IsPic(address)) {
             PicWrite(address, value);
         }

@@ -33,7 +33,7 @@ struct Chip {
 };
 
 Chip gChips[kUartChips];
-bool gBusWork = false;
+std::uint8_t gBusWork = 0;
 
 int Depth(const Chip& c) { return c.fifos ? kUartFifoDepth : 1; }
 
@@ -65,7 +65,7 @@ void Uart8250Reset() {
         gChips[i].irq = kUartChipIrq[i];
         TransmitterEmptied(gChips[i]);
     }
-    gBusWork = false;
+    gBusWork = 0;
 }
 
 void Uart8250SetIrq(int index, int irq) {
@@ -78,9 +78,14 @@ void Uart8250SetIrq(int index, int irq) {
 int Uart8250Irq(int index) { return index >= 0 && index < kUartChips ? gChips[index].irq : -1; }
 
 int Uart8250At(std::uint16_t address) {
-    for (int i = 0; i < kUartChips; ++i)
-        if (address >= kUartChipBase[i] && address < kUartChipBase[i] + kUartRegisters) return i;
-    return -1;
+    // The four bases differ in bits 8 and 4 only.
+    switch (address & ~(kUartRegisters - 1)) {
+        case kUartChipBase[0]: return 0;
+        case kUartChipBase[1]: return 1;
+        case kUartChipBase[2]: return 2;
+        case kUartChipBase[3]: return 3;
+        default: return -1;
+    }
 }
 
 std::uint8_t Uart8250Read(int index, int offset) {
@@ -91,7 +96,7 @@ std::uint8_t Uart8250Read(int index, int offset) {
             if (c.lcr & kLcrDlab) { value = c.dll; break; }
             value = c.rx.count > 0 ? c.rx.Pop() : 0;
             if (c.rx.count == 0) c.timeout = false;
-            gBusWork = true;
+            gBusWork |= kUartWorkRoom;
             break;
         case kUartIer: value = (c.lcr & kLcrDlab) ? c.dlm : c.ier; break;
         case kUartIir:
@@ -121,17 +126,17 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
     Chip& c = gChips[index];
     switch (offset) {
         case kUartThr:
-            if (c.lcr & kLcrDlab) { c.dll = value; gBusWork = true; break; }
+            if (c.lcr & kLcrDlab) { c.dll = value; gBusWork |= kUartWorkControl; break; }
             if (c.tx.count < Depth(c)) {
                 c.tx.Push(value);
             } else if (!c.fifos) {
                 c.tx.bytes[c.tx.head] = value;  // an 8250 overwrites a full THR
             }
             c.transmitInterrupt = false;
-            gBusWork = true;
+            gBusWork |= kUartWorkSend;
             break;
         case kUartIer:
-            if (c.lcr & kLcrDlab) { c.dlm = value; gBusWork = true; break; }
+            if (c.lcr & kLcrDlab) { c.dlm = value; gBusWork |= kUartWorkControl; break; }
             // The transmit kick: enabling THR empty while THR is empty raises it.
             if (!(c.ier & kIerTransmit) && (value & kIerTransmit) && c.tx.count == 0) c.transmitInterrupt = true;
             c.ier = value & kIerSources;
@@ -148,11 +153,11 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
             if (on && (value & kFcrClearReceive)) { c.rx = Queue(); c.timeout = false; }
             if (on && (value & kFcrClearTransmit) && c.tx.count > 0) { c.tx = Queue(); TransmitterEmptied(c); }
             c.trigger = kTriggerLevels[value >> kFcrTriggerShift];
-            gBusWork = true;
+            gBusWork |= kUartWorkControl;
             break;
         }
         case kUartLcr: c.lcr = value; break;
-        case kUartMcr: c.mcr = value & (kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop); gBusWork = true; break;
+        case kUartMcr: c.mcr = value & (kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop); gBusWork |= kUartWorkControl; break;
         case kUartScr: c.scr = value; break;
         default: break;  // LSR and MSR ignore writes
     }
@@ -229,8 +234,8 @@ bool Uart8250Interrupting(int index) {
     return (c.mcr & kMcrOut2) && Source(c) != kIirNone;
 }
 
-bool Uart8250TakeBusWork() {
-    bool work = gBusWork;
-    gBusWork = false;
+std::uint8_t Uart8250TakeBusWork() {
+    std::uint8_t work = gBusWork;
+    gBusWork = 0;
     return work;
 }

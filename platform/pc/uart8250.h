@@ -45,6 +45,8 @@ void Uart8250CharacterTimeout(int index);
 void Uart8250LineCondition(int index, std::uint8_t lsrBits);
 // The chip's interrupt output as it drives the bus now.
 bool Uart8250Interrupting(int index);
-// True once since the last call when an access gave the bus something to
-// do (room for a byte, a byte to send, new modem control or speed).
-bool Uart8250TakeBusWork();
+// What accesses since the last call gave the bus to do (kUartWork* bits).
+constexpr std::uint8_t kUartWorkSend = 1;     // THR written: a byte to send
+constexpr std::uint8_t kUartWorkRoom = 2;     // RBR read: room for a byte
+constexpr std::uint8_t kUartWorkControl = 4;  // MCR, the divisor or the FIFOs changed
+std::uint8_t Uart8250TakeBusWork();
