@@ -5,19 +5,55 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <mutex>
 
 namespace {
 
 constexpr int kDefaultCapacity = 64 * 1024;
 
+// Bytes queued one way, copied in and out in blocks (the lock is held for
+// as short a time as a copy takes). Holds at most kDefaultCapacity.
+struct Bytes {
+    std::uint8_t bytes[kDefaultCapacity];
+    int head = 0;
+    int count = 0;
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    void clear() { head = count = 0; }
+    // Appends up to 'n', as far as 'capacity' allows; answers how many.
+    int Put(const std::uint8_t* from, int n, int capacity) {
+        if (capacity > kDefaultCapacity) capacity = kDefaultCapacity;
+        int room = capacity - count;
+        if (n > room) n = room;
+        for (int done = 0; done < n;) {
+            int at = (head + count) % kDefaultCapacity;
+            int piece = n - done < kDefaultCapacity - at ? n - done : kDefaultCapacity - at;
+            std::memcpy(bytes + at, from + done, static_cast<std::size_t>(piece));
+            done += piece;
+            count += piece;
+        }
+        return n > 0 ? n : 0;
+    }
+    int Get(std::uint8_t* to, int max) {
+        int n = max < count ? max : count;
+        for (int done = 0; done < n;) {
+            int piece = n - done < kDefaultCapacity - head ? n - done : kDefaultCapacity - head;
+            std::memcpy(to + done, bytes + head, static_cast<std::size_t>(piece));
+            done += piece;
+            head = (head + piece) % kDefaultCapacity;
+            count -= piece;
+        }
+        return n > 0 ? n : 0;
+    }
+};
+
 struct MemoryState {
     std::mutex lock;
     // The line took or gave bytes: a caller waiting for them looks again.
     std::condition_variable moved;
-    std::deque<std::uint8_t> toPc;    // guarded by lock
-    std::deque<std::uint8_t> fromPc;  // guarded by lock
+    Bytes toPc;    // guarded by lock
+    Bytes fromPc;  // guarded by lock
     int toPcCapacity = kDefaultCapacity;
     int fromPcCapacity = kDefaultCapacity;
     // Held counts and the lines, readable without the lock: the bus looks
@@ -47,11 +83,7 @@ int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
     MemoryState& s = Of(e);
     if (s.toPcHeld.load() == 0) return 0;
     std::lock_guard<std::mutex> hold(s.lock);
-    int n = 0;
-    while (n < max && !s.toPc.empty()) {
-        bytes[n++] = s.toPc.front();
-        s.toPc.pop_front();
-    }
+    int n = s.toPc.Get(bytes, max);
     s.toPcHeld.store(static_cast<int>(s.toPc.size()));
     if (n > 0) s.moved.notify_all();
     return n;
@@ -60,8 +92,7 @@ int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
 int Send(Endpoint& e, const std::uint8_t* bytes, int count) {
     MemoryState& s = Of(e);
     std::lock_guard<std::mutex> hold(s.lock);
-    int n = 0;
-    while (n < count && static_cast<int>(s.fromPc.size()) < s.fromPcCapacity) s.fromPc.push_back(bytes[n++]);
+    int n = s.fromPc.Put(bytes, count, s.fromPcCapacity);
     s.fromPcHeld.store(static_cast<int>(s.fromPc.size()));
     if (n > 0) s.moved.notify_all();
     return n;
@@ -140,7 +171,7 @@ int MemoryEndpointPush(int port, const std::uint8_t* bytes, int count) {
     int n = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        while (n < count && static_cast<int>(s->toPc.size()) < s->toPcCapacity) s->toPc.push_back(bytes[n++]);
+        n = s->toPc.Put(bytes, count, s->toPcCapacity);
         s->toPcHeld.store(static_cast<int>(s->toPc.size()));
     }
     if (n > 0) Signal(*s);
@@ -154,10 +185,7 @@ int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
     int n = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        while (n < max && !s->fromPc.empty()) {
-            bytes[n++] = s->fromPc.front();
-            s->fromPc.pop_front();
-        }
+        n = s->fromPc.Get(bytes, max);
         s->fromPcHeld.store(static_cast<int>(s->fromPc.size()));
     }
     if (n > 0) Signal(*s);

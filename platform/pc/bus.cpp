@@ -29,6 +29,8 @@
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 
+std::atomic<bool> gBusRunning{false};
+
 namespace {
 
 constexpr int kPorts = kEndpointPorts;
@@ -109,7 +111,6 @@ std::atomic<bool> gEndpointNews{false};
 // room the line waits for). Door's thread, its signal handler included.
 std::atomic<bool> gChipNews{false};
 std::atomic<int> gWakeFd{-1};
-std::atomic<bool> gRunning{false};
 std::atomic<bool> gStop{false};
 std::thread gThread;
 
@@ -585,7 +586,7 @@ void BecomeCpuThread() {
     gCpuThread.store(pthread_self(), std::memory_order_relaxed);
     tCpuGeneration = gCpuGeneration.load(std::memory_order_relaxed) + 1;
     gCpuGeneration.store(tCpuGeneration, std::memory_order_relaxed);
-    if (gRunning.load(std::memory_order_relaxed) && gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
+    if (gBusRunning.load(std::memory_order_relaxed) && gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
 }
 
 // The door moves its line itself: the endpoints' news and the bytes each
@@ -644,13 +645,13 @@ void BusSetLineSide(int port, const BusLineSide* side) {
     if (port < 1 || port > kPorts) return;
     gChipOwn[port - 1].side = side;
     gChipOwn[port - 1].lines = -1;
-    if (gRunning.load(std::memory_order_relaxed)) BusServe(port);
+    if (gBusRunning.load(std::memory_order_relaxed)) BusServe(port);
 }
 
 bool BusLineEventPending() { return gLineEvent.load(); }
 
 void BusServe(int port, int what) {
-    if (!gRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
+    if (!gBusRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
     bool news = false;
     if (CpuInRoutine()) {
         gChipPassDue.store(gChipPassDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
@@ -663,7 +664,7 @@ void BusServe(int port, int what) {
 }
 
 void BusServeAll() {
-    if (!gRunning.load(std::memory_order_relaxed)) return;
+    if (!gBusRunning.load(std::memory_order_relaxed)) return;
     gLineEvent.store(false);
     gChipPassDue.store(0, std::memory_order_relaxed);
     bool news = false;
@@ -696,7 +697,7 @@ void PcWireIrq(int port, int irq) {
 }
 
 void BusStart() {
-    if (gRunning.load()) return;
+    if (gBusRunning.load()) return;
     static bool stopAtExit = false;
     if (!stopAtExit) {
         stopAtExit = true;
@@ -714,14 +715,14 @@ void BusStart() {
     gLineEvent.store(false);
     gStop.store(false);
     gTakeOver.store(false);
-    gRunning.store(true);
+    gBusRunning.store(true);
     CpuSetRunning(true);
     gThread = std::thread(Run);
     ArmTick(true);
 }
 
 void BusStop() {
-    if (!gRunning.load()) return;
+    if (!gBusRunning.load()) return;
     // What the door said last reaches the endpoints first, unless the line
     // stalls or the time is up.
     auto start = std::chrono::steady_clock::now();
@@ -750,16 +751,15 @@ void BusStop() {
     WakeLineThread();
     gThread.join();
     gTakeOver.store(false);
-    gRunning.store(false);
+    gBusRunning.store(false);
     CpuSetRunning(false);
 }
 
-bool BusRunning() { return gRunning.load(std::memory_order_relaxed); }
 
 void ServeWhereRoutinesWere();
 
 void BusTakeInterrupts() {
-    if (!gRunning.load(std::memory_order_relaxed)) return;
+    if (!gBusRunning.load(std::memory_order_relaxed)) return;
     if (tCpuGeneration != gCpuGeneration.load(std::memory_order_relaxed)) BecomeCpuThread();
     if (gCpuInside.load(std::memory_order_relaxed) > 0 || CpuInRoutine()) return;
     // A door that reaches the PC but never a release (a loop on a port's
@@ -790,13 +790,13 @@ void ServeWhereRoutinesWere() {
 }
 
 void BusLookIfDue() {
-    if (!gRunning.load(std::memory_order_relaxed) || gInTick.load(std::memory_order_relaxed) || !LookDue()) return;
+    if (!gBusRunning.load(std::memory_order_relaxed) || gInTick.load(std::memory_order_relaxed) || !LookDue()) return;
     QuickLook(true);
     BusTakeInterrupts();
 }
 
 int BusWaitBegin(pollfd* fds, int* timeout) {
-    if (!gRunning.load(std::memory_order_relaxed)) return 0;
+    if (!gBusRunning.load(std::memory_order_relaxed)) return 0;
     if (!gLineOwner.try_lock()) {
         ArmTick(false);
         // The line thread serves: it wakes this wait when it gives back.
@@ -824,7 +824,7 @@ int BusWaitBegin(pollfd* fds, int* timeout) {
 }
 
 void BusWaitEnd(const pollfd* fds) {
-    if (!gRunning.load(std::memory_order_relaxed)) return;
+    if (!gBusRunning.load(std::memory_order_relaxed)) return;
     if (gDoor.heldForWait) {
         gDoorAsleep.store(false);
         EndpointsReady(fds, gWaitPlan);

@@ -14,6 +14,7 @@
 // installs a BusLineSide for the port instead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // One user of a port's line, called on the door's thread only (it may not
@@ -77,7 +78,8 @@ void PcWireIrq(int port, int irq);
 // stopping it has it stopped at exit.
 void BusStart();
 void BusStop();
-bool BusRunning();
+extern std::atomic<bool> gBusRunning;
+inline bool BusRunning() { return gBusRunning.load(std::memory_order_relaxed); }
 
 // A step boundary of the door's thread while the line runs (a port
 // access, a software interrupt, the end of a wait): what the line side

@@ -11,27 +11,26 @@
 #include "platform/serial_chips.h"
 
 std::atomic<int> gCpuInside{0};
+std::atomic<bool> gCpuInterruptFlag{true};
+std::atomic<bool> gCpuInRoutine{false};
 
 namespace {
 
 constexpr int kVectors = 256;
 
-std::atomic<bool> gInterruptFlag{true};
 // nullptr stands for the default routine.
 std::atomic<InterruptRoutine> gVectors[kVectors] = {};
 // The vector being delivered; read only by the routine it runs.
 int gCurrentVector = -1;
-std::atomic<bool> gInRoutine{false};
 std::atomic<bool> gRunning{false};
 
 }  // namespace
 
 void CpuReset() {
     for (auto& v : gVectors) v.store(nullptr, std::memory_order_relaxed);
-    gInterruptFlag.store(true, std::memory_order_relaxed);
+    gCpuInterruptFlag.store(true, std::memory_order_relaxed);
 }
 
-bool CpuInterruptsEnabled() { return gInterruptFlag.load(std::memory_order_relaxed); }
 
 void CpuDefaultRoutine() {
     // As a PC's firmware does for an interrupt nobody claimed.
@@ -42,7 +41,7 @@ void CpuDefaultRoutine() {
 }
 
 int CpuDeliver() {
-    if (gInRoutine.load(std::memory_order_relaxed)) return 0;  // never nested
+    if (gCpuInRoutine.load(std::memory_order_relaxed)) return 0;  // never nested
     int ran = 0;
     // In stepped mode the routine runs holding the PC lock, as a test's
     // other thread may be the door meanwhile.
@@ -53,16 +52,16 @@ int CpuDeliver() {
         tPcHeld = true;
     }
     CpuEnter();
-    while (gInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) {
+    while (gCpuInterruptFlag.load(std::memory_order_relaxed) && PicPendingHint()) {
         int vector = PicAcknowledge();
         if (vector < 0) break;
         InterruptRoutine r = GetVector(static_cast<std::uint8_t>(vector));
         gCurrentVector = vector;
-        gInRoutine.store(true, std::memory_order_relaxed);
+        gCpuInRoutine.store(true, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         r();
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        gInRoutine.store(false, std::memory_order_relaxed);
+        gCpuInRoutine.store(false, std::memory_order_relaxed);
         gCurrentVector = -1;
         ++ran;
     }
@@ -76,7 +75,6 @@ int CpuDeliver() {
 
 void CpuSetRunning(bool running) { gRunning.store(running); }
 
-bool CpuInRoutine() { return gInRoutine.load(std::memory_order_relaxed); }
 
 InterruptRoutine GetVector(std::uint8_t number) {
     InterruptRoutine r = gVectors[number].load(std::memory_order_acquire);
@@ -90,7 +88,7 @@ void SetVector(std::uint8_t number, InterruptRoutine routine) {
 // A driver disables interrupts to take or give a byte at its buffers: the
 // door has work, and its next release does not sleep.
 void DisableInterrupts() {
-    gInterruptFlag.store(false, std::memory_order_relaxed);
+    gCpuInterruptFlag.store(false, std::memory_order_relaxed);
     HostNoteActivity();
     // Stepped mode: a routine a test's other thread delivers ends first.
     if (!gRunning.load(std::memory_order_relaxed)) {
@@ -99,7 +97,7 @@ void DisableInterrupts() {
 }
 
 void EnableInterrupts() {
-    gInterruptFlag.store(true, std::memory_order_relaxed);
+    gCpuInterruptFlag.store(true, std::memory_order_relaxed);
     if (gRunning.load(std::memory_order_relaxed) && gCpuInside.load(std::memory_order_relaxed) == 0 &&
         PicPendingHint())
         CpuDeliver();

@@ -17,7 +17,8 @@ void CpuReset();
 // while the interrupt flag is set; answers how many routines ran. Stepped
 // tests call it by hand.
 int CpuDeliver();
-bool CpuInterruptsEnabled();
+extern std::atomic<bool> gCpuInterruptFlag;
+inline bool CpuInterruptsEnabled() { return gCpuInterruptFlag.load(std::memory_order_relaxed); }
 // The routine an untouched vector holds: it acknowledges the controller
 // the vector belongs to.
 void CpuDefaultRoutine();
@@ -26,7 +27,8 @@ void CpuDefaultRoutine();
 // stepped mode a test delivers by hand).
 void CpuSetRunning(bool running);
 // A routine is running now.
-bool CpuInRoutine();
+extern std::atomic<bool> gCpuInRoutine;
+inline bool CpuInRoutine() { return gCpuInRoutine.load(std::memory_order_relaxed); }
 
 // The door's thread is inside the PC (a port access, a FOSSIL call): the
 // interrupt signal's handler leaves the chips alone until it leaves. Depth

@@ -7,6 +7,8 @@
 
 #include "platform/serial_chips.h"
 
+std::atomic<bool> gPicPendingHint{false};
+
 namespace {
 
 struct Pic {
@@ -17,8 +19,7 @@ struct Pic {
 
 Pic gMaster;
 Pic gSlave;
-// PicPending as of the last change, for a cheap look at every step boundary.
-std::atomic<bool> gPendingHint{false};
+
 
 void Reset(Pic& p, std::uint8_t mask) {
     p = Pic();
@@ -29,13 +30,11 @@ void Reset(Pic& p, std::uint8_t mask) {
 // request bit set, unmasked, and no line of equal or higher priority in
 // service. 'extra' adds a request not latched in IRR (the cascade).
 int Deliverable(const Pic& p, std::uint8_t extra) {
-    std::uint8_t want = static_cast<std::uint8_t>((p.r.irr | extra) & ~p.r.imr);
-    for (int line = 0; line < 8; ++line) {
-        std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-        if (p.r.isr & bit) return -1;
-        if (want & bit) return line;
-    }
-    return -1;
+    unsigned want = static_cast<std::uint8_t>((p.r.irr | extra) & ~p.r.imr);
+    if (want == 0) return -1;
+    int line = __builtin_ctz(want);
+    // A line in service at this priority or above holds it back.
+    return (p.r.isr & ((2u << line) - 1)) ? -1 : line;
 }
 
 std::uint8_t SlaveRequest() {
@@ -48,7 +47,7 @@ bool gPending = false;
 
 void Changed() {
     gPending = Deliverable(gMaster, SlaveRequest()) >= 0;
-    gPendingHint.store(gPending, std::memory_order_relaxed);
+    gPicPendingHint.store(gPending, std::memory_order_relaxed);
 }
 
 void Command(Pic& p, std::uint8_t value) {
@@ -132,7 +131,6 @@ int PicAcknowledge() {
     return kPicMasterVectors + line;
 }
 
-bool PicPendingHint() { return gPendingHint.load(std::memory_order_relaxed); }
 
 PicRegisters PicMaster() { return gMaster.r; }
 PicRegisters PicSlave() { return gSlave.r; }

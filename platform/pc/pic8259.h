@@ -2,6 +2,7 @@
 // A0h/A1h on master line 2. Called on the door's thread, the PC's processor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 constexpr int kIrqLines = 16;
@@ -22,7 +23,9 @@ void PicWrite(std::uint16_t port, std::uint8_t value);
 bool PicPending();
 // PicPending as it stood after the last change to the controllers: a cheap
 // look, to skip a delivery that has nothing to do.
-bool PicPendingHint();
+// PicPending as of the last change, for a cheap look at every step boundary.
+extern std::atomic<bool> gPicPendingHint;
+inline bool PicPendingHint() { return gPicPendingHint.load(std::memory_order_relaxed); }
 // Acknowledges the highest such request (IRR to ISR) and answers its
 // vector; -1 when there is none.
 int PicAcknowledge();
