@@ -31,11 +31,7 @@ enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 std::atomic<bool> gActivity{false};
 int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
-// The local input: the wait saw it ready, and when it was last looked at.
-bool gInputSeen = false;
-std::int64_t gInputLookedMs = -1;
-// How often a busy door looks at the local input without being told.
-constexpr std::int64_t kInputLookMs = 1;
+
 HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
@@ -109,16 +105,7 @@ bool HostIdleWait(int milliseconds) {
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
     BusWaitEnd(sources + kWaitSources);
-    if (ready > 0 && sources[kSourceInput].revents != 0) gInputSeen = true;
     return ready > 0;
-}
-
-bool HostIdleLookAtInput() {
-    std::int64_t now = ClockSteadyMs();
-    if (!gInputSeen && gInputLookedMs >= 0 && now - gInputLookedMs < kInputLookMs) return false;
-    gInputSeen = false;
-    gInputLookedMs = now;
-    return true;
 }
 
 void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }

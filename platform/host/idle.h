@@ -31,11 +31,6 @@ void HostIdleSetSources(const HostIdleSources& sources);
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
-// Whether the local input is worth a look now (a read of it costs a
-// system call): the wait saw it ready, or a millisecond has passed since
-// the last look. Every look the input makes asks here first.
-bool HostIdleLookAtInput();
-
 struct HostIdleStats {
     long releases = 0;
     long sleeps = 0;

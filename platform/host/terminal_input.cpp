@@ -59,7 +59,6 @@ void ReadAvailable() {
     // A script on a pipe or in a file is read a piece at a time, as keys
     // are typed, so the key queue is not flooded.
     int reads = gInput.isTerminal ? kTerminalReads : 1;
-    if (!HostIdleLookAtInput()) return;
     for (int i = 0; i < reads && gInput.fd >= 0; ++i) {
         pollfd p{gInput.fd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) return;

@@ -130,9 +130,6 @@ std::atomic<bool> gDoorAsleep{false};
 // The interrupt tick's handler runs: it makes no look (the endpoints'
 // code is not for a signal handler).
 std::atomic<bool> gInTick{false};
-// Ports whose chips a routine met: what they send leaves as it ends (door's
-// thread, a bit for each port).
-std::atomic<std::uint8_t> gChipPassDue{0};
 // Steps of the door's thread; every kStepsPerLook-th may look.
 std::atomic<std::uint32_t> gSteps{0};
 constexpr std::uint32_t kStepsPerLook = 256;
@@ -302,15 +299,12 @@ bool ChipTransfer(int port, int what, bool* news) {
     }
 
     // Sent bytes leave the side as far as the credit and the buffer allow.
-    // Not while a routine runs: a transmitter takes a character's time to
-    // empty, so the routine that filled it does not meet it empty again
-    // (the bytes leave as the routine ends).
     std::uint32_t written = b.fromPc.written.load(std::memory_order_relaxed);
     int credit = static_cast<int>(b.sendAllowed.load(std::memory_order_acquire) - written);
     int space = QueueRoom(b.fromPc);
     if (space < credit) credit = space;
     std::uint8_t bytes[kChunk];
-    while ((what & kServeSend) && !CpuInRoutine()) {
+    while (what & kServeSend) {
         int n = credit > 0 ? side.peekSent(port, bytes, credit < kChunk ? credit : kChunk) : 0;
         if (n > 0) {
             QueuePush(b.fromPc, bytes, n);
@@ -653,11 +647,6 @@ bool BusLineEventPending() { return gLineEvent.load(); }
 void BusServe(int port, int what) {
     if (!gBusRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
     bool news = false;
-    if (CpuInRoutine()) {
-        gChipPassDue.store(gChipPassDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
-        what &= ~kServeSend;
-        if (what == 0) return;
-    }
     if (ChipTransfer(port, what, &news)) NoteChipWork(news);
     // A transmitter that fills its line buffer is sent from at once.
     if (QueueCount(gBuffers[port - 1].fromPc) >= kLookAtBytes && !gInTick.load(std::memory_order_relaxed)) QuickLook(false);
@@ -666,7 +655,6 @@ void BusServe(int port, int what) {
 void BusServeAll() {
     if (!gBusRunning.load(std::memory_order_relaxed)) return;
     gLineEvent.store(false);
-    gChipPassDue.store(0, std::memory_order_relaxed);
     bool news = false;
     if (ChipPass(&news)) NoteChipWork(news);
 }
@@ -756,8 +744,6 @@ void BusStop() {
 }
 
 
-void ServeWhereRoutinesWere();
-
 void BusTakeInterrupts() {
     if (!gBusRunning.load(std::memory_order_relaxed)) return;
     if (tCpuGeneration != gCpuGeneration.load(std::memory_order_relaxed)) BecomeCpuThread();
@@ -769,24 +755,8 @@ void BusTakeInterrupts() {
     if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed) && LookDue()) QuickLook(true);
     CpuEnter();
     if (BusLineEventPending()) BusServeAll();
-    ServeWhereRoutinesWere();
     CpuLeave();
-    // Each routine's bytes leave as it ends, and the interrupt that follows
-    // is taken in turn.
-    while (CpuInterruptsEnabled() && PicPendingHint() && CpuDeliver() > 0 &&
-           gChipPassDue.load(std::memory_order_relaxed) != 0) {
-        CpuEnter();
-        ServeWhereRoutinesWere();
-        CpuLeave();
-    }
-}
-
-void ServeWhereRoutinesWere() {
-    std::uint8_t due = gChipPassDue.load(std::memory_order_relaxed);
-    if (due == 0) return;
-    gChipPassDue.store(0, std::memory_order_relaxed);
-    for (int port = 1; port <= kPorts; ++port)
-        if (due & (1u << (port - 1))) BusServe(port, kServeSend);
+    if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
 }
 
 void BusLookIfDue() {

@@ -45,8 +45,7 @@ void BusSetLineSide(int port, const BusLineSide* side);
 
 // The chip side of COM 'port' meets its line buffers now, in the parts
 // 'what' names: what the side sends goes out as far as the outside can
-// take it (not while a routine runs: it leaves as the routine ends),
-// received bytes come in as its room allows, DTR/RTS and the speed reach
+// take it, received bytes come in as its room allows, DTR/RTS and the speed reach
 // the line side, and the line's modem lines reach the side. The UART calls
 // it at the accesses that change what it can take or give, and before IIR
 // is read, so that an interrupt routine meets the next event in the same
