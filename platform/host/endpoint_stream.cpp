@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,19 +117,18 @@ void ReadIn(StreamState& s) {
     }
 }
 
-// Flushes on the main thread, which does not block signals as the bus
-// thread does: a pipe whose reader is gone must not end the door by SIGPIPE.
-void FlushOnMainThread(StreamState& s) {
-    if (s.sockets) {
-        StreamFlush(s);
-        return;
-    }
+void FlushNow(StreamState& s);
+
+// A write to a pipe whose reader is gone raises SIGPIPE, which would end
+// the door: it is held back and taken away again, so the write fails with
+// EPIPE and the caller is gone as on any other line.
+void FlushHoldingSigpipe(StreamState& s) {
     sigset_t pipe;
     sigset_t before;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &before);
-    StreamFlush(s);
+    FlushNow(s);
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGPIPE) && !sigismember(&before, SIGPIPE)) {
@@ -157,6 +157,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.writeFd = -1;
     s.ownsFds = false;
     s.sockets = false;
+    s.pipeOut = false;
     s.savedFlags[0] = s.savedFlags[1] = -1;
     s.options = e.options;
     s.port = e.port;
@@ -177,6 +178,8 @@ StreamState& StreamClaim(Endpoint& e) {
 }
 
 bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
+    struct stat out {};
+    s.pipeOut = !s.sockets && s.writeFd >= 0 && fstat(s.writeFd, &out) == 0 && S_ISFIFO(out.st_mode);
     SetNonBlocking(s.readFd, s.savedFlags[0]);
     if (s.writeFd != s.readFd) SetNonBlocking(s.writeFd, s.savedFlags[1]);
     if (s.options.telnet && !TelnetFilterStart(s.telnet, s.replies)) {
@@ -188,7 +191,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
-    FlushOnMainThread(s);  // the telnet offer goes out before the door runs
+    StreamFlush(s);  // the telnet offer goes out before the door runs
     return true;
 }
 
@@ -229,8 +232,8 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     }
     // Pacing took credit for what did not fit; give it back.
     if (s.options.paceOutput) s.nextOutNs -= (count - taken) * s.charNs;
-    // Written when the bus next waits (pollSet asks for POLLOUT), so that a
-    // burst of single bytes leaves in few writes; at once only when filling up.
+    // Written when the line is next waited on (pollSet), so that a burst of
+    // single bytes leaves in few writes; at once only when filling up.
     if (QueueRoom(s.out) < kByteQueueCapacity / 2) StreamFlush(s);
     return taken;
 }
@@ -243,6 +246,9 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
     s.wantSend = wantSend;
+    // A wait follows: what is queued goes out now, and the wait asks for
+    // POLLOUT only for what the descriptor would not take.
+    StreamFlush(s);
     if (s.peerGone) return 0;
     int n = 0;
     // The input queue is topped up in large reads: a queue that pacing
@@ -310,7 +316,7 @@ void StreamClose(Endpoint& e) {
     s.open.store(false);
     // The door's last words still queued go out, unless the peer stalls.
     for (int waited = 0; waited < kCloseDrainMs; waited += kCloseDrainStepMs) {
-        FlushOnMainThread(s);
+        StreamFlush(s);
         if ((QueueCount(s.out) == 0 && QueueCount(s.replies) == 0) || s.peerGone) break;
         pollfd p{s.writeFd, POLLOUT, 0};
         poll(&p, 1, kCloseDrainStepMs);
@@ -325,6 +331,15 @@ void StreamClose(Endpoint& e) {
 }
 
 void StreamFlush(StreamState& s) {
+    if (s.pipeOut)
+        FlushHoldingSigpipe(s);
+    else
+        FlushNow(s);
+}
+
+namespace {
+
+void FlushNow(StreamState& s) {
     while (!s.peerGone && s.writeFd >= 0) {
         // Telnet's answers go between the door's bytes, never inside a
         // doubled 0xFF; once begun they go out to the last before the door's
@@ -354,6 +369,8 @@ void StreamFlush(StreamState& s) {
         QueueClear(s.replies);
     }
 }
+
+}  // namespace
 
 int StreamSendRoom(Endpoint& e) {
     StreamState& s = StreamOf(e);

@@ -27,6 +27,7 @@ struct StreamState {
     int writeFd = 0;
     bool ownsFds = false;      // close them at the end
     bool sockets = false;      // written with send(), so a closed peer raises no SIGPIPE
+    bool pipeOut = false;      // the output is a pipe: its writes hold SIGPIPE back
     int savedFlags[2] = {};    // the descriptors' file flags as found
     EndpointOptions options;
     TelnetFilter telnet;

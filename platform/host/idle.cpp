@@ -31,6 +31,11 @@ enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 std::atomic<bool> gActivity{false};
 int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
+// The local input's looks: when the last was, and whether a release that
+// did not sleep came after it.
+std::int64_t gInputLookMs = -1;
+bool gReleasedSinceInputLook = false;
+constexpr std::int64_t kInputLookEveryMs = 1;
 
 HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
@@ -74,11 +79,13 @@ bool HostIdleRelease() {
     if (gActivity.load(std::memory_order_relaxed)) {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
+        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
+        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
@@ -105,7 +112,17 @@ bool HostIdleWait(int milliseconds) {
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
     BusWaitEnd(sources + kWaitSources);
+    gReleasedSinceInputLook = false;  // the wait may have seen input: the next ask looks
     return ready > 0;
+}
+
+bool HostIdleInputLookDue() {
+    return !gReleasedSinceInputLook || ClockSteadyMs() - gInputLookMs >= kInputLookEveryMs;
+}
+
+void HostIdleNoteInputLook() {
+    gInputLookMs = ClockSteadyMs();
+    gReleasedSinceInputLook = false;
 }
 
 void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }

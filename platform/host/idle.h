@@ -31,6 +31,13 @@ void HostIdleSetSources(const HostIdleSources& sources);
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
+// Whether asking the local input for a key is worth a system call now. A
+// door that asks in a loop between releases that do not sleep asks again
+// only after a millisecond: the releases sleep in the wait soon, and the
+// wait watches the input. Any other ask looks. The input notes each look.
+bool HostIdleInputLookDue();
+void HostIdleNoteInputLook();
+
 struct HostIdleStats {
     long releases = 0;
     long sleeps = 0;

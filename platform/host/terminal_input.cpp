@@ -119,6 +119,7 @@ void TerminalReadInputFrom(int fd) {
 int TerminalInputFd() { return gInput.fd; }
 
 void TerminalTakeInput() {
+    HostIdleNoteInputLook();
     TerminalTakeBack();
     if (gInput.fd >= 0) ReadAvailable();
     int key = KeyDecoderExpire(ClockSteadyMs());

@@ -659,6 +659,29 @@ void BusServeAll() {
     if (ChipPass(&news)) NoteChipWork(news);
 }
 
+namespace {
+
+// Power-on values written only where they differ: the records of ports a
+// door never uses stay untouched, and cost it no memory.
+template <typename T, typename V>
+void Settle(std::atomic<T>& a, V value) {
+    if (a.load(std::memory_order_relaxed) != static_cast<T>(value)) a.store(static_cast<T>(value));
+}
+
+void SettleRecord(LineOwn& o) {
+    const LineOwn fresh;
+    if (o.control != fresh.control || o.speed != fresh.speed || o.wantSend != fresh.wantSend ||
+        o.receiving != fresh.receiving)
+        o = fresh;
+}
+
+void SettleRecord(ChipOwn& c) {
+    const ChipOwn fresh;
+    if (c.side != fresh.side || c.lines != fresh.lines) c = fresh;
+}
+
+}  // namespace
+
 void PcReset() {
     PicReset();
     Uart8250Reset();
@@ -667,15 +690,15 @@ void PcReset() {
         LineBuffers& b = gBuffers[i];
         QueueClear(b.toPc);
         QueueClear(b.fromPc);
-        b.lines.store(-1);
-        b.quiet.store(false);
-        b.control.store(0);
-        b.speed.store(0);
-        b.sendAllowed.store(0);
-        b.wantCredit.store(false);
-        b.wantRoom.store(false);
-        gLineOwn[i] = LineOwn();
-        gChipOwn[i] = ChipOwn();
+        Settle(b.lines, -1);
+        Settle(b.quiet, false);
+        Settle(b.control, 0);
+        Settle(b.speed, 0);
+        Settle(b.sendAllowed, 0);
+        Settle(b.wantCredit, false);
+        Settle(b.wantRoom, false);
+        SettleRecord(gLineOwn[i]);
+        SettleRecord(gChipOwn[i]);
     }
     gLineEvent.store(false);
 }
