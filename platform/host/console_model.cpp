@@ -67,7 +67,7 @@ void ConsoleHostFlush() {
 bool ConsoleKeysEnded() { return ConsoleKeyCount() == 0 && TerminalKeysEnded(); }
 
 bool ConsoleKeyWaiting() {
-    if (ConsoleKeyCount() == 0 && HostIdleInputLookDue()) TerminalTakeInput();
+    if (ConsoleKeyCount() == 0) TerminalTakeInput();
     return ConsoleKeyCount() > 0;
 }
 

@@ -112,7 +112,11 @@ bool HostIdleWait(int milliseconds) {
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
     BusWaitEnd(sources + kWaitSources);
-    gReleasedSinceInputLook = false;  // the wait may have seen input: the next ask looks
+    // The wait looked at the input too: asked again within the release, it
+    // is read only when the wait saw something there.
+    bool input = ready != 0 && sources[kSourceInput].revents != 0;
+    gInputLookMs = ClockSteadyMs();
+    gReleasedSinceInputLook = !input;
     return ready > 0;
 }
 

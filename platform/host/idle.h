@@ -31,10 +31,10 @@ void HostIdleSetSources(const HostIdleSources& sources);
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
-// Whether asking the local input for a key is worth a system call now. A
-// door that asks in a loop between releases that do not sleep asks again
-// only after a millisecond: the releases sleep in the wait soon, and the
-// wait watches the input. Any other ask looks. The input notes each look.
+// Whether reading the local input is worth a system call now. Within a
+// run of releases (and the wait that ends one, which watches the input
+// too) it is read only when the wait saw something there or a millisecond
+// after the last look; any other time it is read. The input notes each look.
 bool HostIdleInputLookDue();
 void HostIdleNoteInputLook();
 
