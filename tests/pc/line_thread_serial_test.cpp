@@ -1,7 +1,9 @@
 // The PC's one processor and its line thread: an interrupt reaches a door
-// that only computes, the door's last bytes reach the outside at the stop,
-// and a program that ends without stopping the line thread ends cleanly.
+// that only computes, the line moves while the door sleeps outside its
+// wait, the door's last bytes reach the outside at the stop, and a program
+// that ends without stopping the line thread ends cleanly.
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,6 +52,32 @@ TEST_F(LineThread, AnInterruptReachesADoorThatOnlyComputes) {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     EXPECT_GT(gEntries.load(), 0) << "not delivered in " << ms << " ms";
     EXPECT_EQ(UartRead(1), 'k');
+}
+
+TEST_F(LineThread, TheLineMovesWhileTheDoorSleepsOutsideItsWait) {
+    Start();
+    const std::string said = "still here";
+    for (char c : said) UartWrite(1, static_cast<std::uint8_t>(c));
+    // Asleep, but not in the idle wait (a pause, a slow terminal): the line
+    // thread carries the line meanwhile.
+    std::string out;
+    std::uint8_t buf[64];
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (out.size() < said.size() && Clock::now() < until) {
+        timespec nap{0, 10'000'000};
+        nanosleep(&nap, nullptr);
+        int n = MemoryEndpointTake(1, buf, sizeof buf);
+        if (n > 0) out.append(reinterpret_cast<char*>(buf), n);
+    }
+    EXPECT_EQ(out, said);
+    const std::uint8_t key = 'y';
+    ASSERT_EQ(MemoryEndpointPush(1, &key, 1), 1);
+    until = Clock::now() + std::chrono::seconds(5);
+    while (UartPorts[0].InWrite.load() == UartPorts[0].InRead.load() && Clock::now() < until) {
+        timespec nap{0, 10'000'000};
+        nanosleep(&nap, nullptr);
+    }
+    EXPECT_EQ(UartRead(1), 'y');
 }
 
 TEST_F(LineThread, TheStopSendsWhatTheDoorSaidLast) {
