@@ -130,6 +130,9 @@ std::atomic<bool> gDoorAsleep{false};
 // The interrupt tick's handler runs: it makes no look (the endpoints'
 // code is not for a signal handler).
 std::atomic<bool> gInTick{false};
+// Ports whose transmitter a routine filled: it empties at the routine's
+// next IIR read, or as the routine ends (a bit for each port; door's thread).
+std::atomic<std::uint8_t> gSendDue{0};
 // Steps of the door's thread; every kStepsPerLook-th may look.
 std::atomic<std::uint32_t> gSteps{0};
 constexpr std::uint32_t kStepsPerLook = 256;
@@ -646,6 +649,14 @@ bool BusLineEventPending() { return gLineEvent.load(); }
 
 void BusServe(int port, int what) {
     if (!gBusRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
+    // A transmitter takes a character's time to empty: a routine that writes
+    // THR does not meet it empty again before its next look at IIR, so a
+    // routine that has nothing more to send turns the transmit interrupt
+    // off first, and no request is left behind it.
+    if (what == kServeSend && CpuInRoutine()) {
+        gSendDue.store(gSendDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
+        return;
+    }
     bool news = false;
     if (ChipTransfer(port, what, &news)) NoteChipWork(news);
     // A transmitter that fills its line buffer is sent from at once.
@@ -778,6 +789,14 @@ void BusTakeInterrupts() {
     if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed) && LookDue()) QuickLook(true);
     CpuEnter();
     if (BusLineEventPending()) BusServeAll();
+    CpuLeave();
+    if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
+    std::uint8_t due = gSendDue.load(std::memory_order_relaxed);
+    if (due == 0) return;
+    gSendDue.store(0, std::memory_order_relaxed);
+    CpuEnter();
+    for (int port = 1; port <= kPorts; ++port)
+        if (due & (1u << (port - 1))) BusServe(port, kServeSend);
     CpuLeave();
     if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
 }
