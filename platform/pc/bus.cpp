@@ -617,7 +617,10 @@ bool LookDue() {
 void QuickLook(bool descriptors) {
     if (gDoor.heldForWait) return;  // inside the wait, which carries it all out
     if (!gLineOwner.try_lock()) {
+        // The line thread hands the line back; the tick watches the door
+        // again meanwhile.
         NoteLookRefused();
+        if (!gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
         return;
     }
     if (descriptors) {
