@@ -3,8 +3,9 @@
 //
 // Every kind (none, memory, serial device, TCP listen, TCP connect,
 // inherited descriptor, stdio) fills in one EndpointOps table. While the
-// door runs only the bus's line thread calls the operations; opening
-// happens on the main thread at platform start, before that thread runs.
+// door runs, whoever holds the line calls the operations, one at a time:
+// the door's thread at its looks, the bus's line thread while the door
+// stays away. Opening happens on the main thread at platform start.
 #pragma once
 
 #include <poll.h>
@@ -42,10 +43,10 @@ struct EndpointOps {
     void (*control)(Endpoint& e, std::uint8_t mcr);
     // The line speed the port was programmed for, in bits per second.
     void (*speed)(Endpoint& e, std::int32_t bitsPerSecond);
-    // Fills 'fds' with what the bus thread must wait on for this endpoint
+    // Fills 'fds' with what a wait on the line must watch for this endpoint
     // (POLLOUT only when 'wantSend'); answers how many were filled.
     int (*pollSet)(Endpoint& e, pollfd* fds, int max, bool wantSend);
-    // Called after the bus thread's wait with the same entries, revents
+    // Called after that wait with the same entries, revents
     // filled in, so that the endpoint can take in what is ready.
     void (*ready)(Endpoint& e, const pollfd* fds, int count);
     // Milliseconds until the endpoint must be asked again although none of
@@ -111,7 +112,8 @@ bool EndpointsUseStdio();
 
 // What an endpoint calls when something changed that none of its
 // descriptors shows (a modem line seen by a thread of its own, a SIGHUP):
-// the bus thread wakes and asks again. Thread- and async-signal-safe.
+// whoever holds the line looks again soon (a sleeping wait is woken).
+// Thread- and async-signal-safe.
 void BusWake();
 
 // The kinds. Each answers false (the endpoint left as none) when it cannot

@@ -17,7 +17,7 @@ constexpr std::int32_t kStreamDefaultBps = 115200;
 // Bits on the line per character: start, 8 data, stop.
 constexpr int kStreamBitsPerChar = 10;
 // How far pacing may fall behind the clock and catch up in a burst; covers
-// the millisecond grain of the bus thread's waits.
+// the millisecond grain of the line's waits.
 constexpr std::int64_t kStreamPaceSlackNs = 2'000'000;
 
 // All zero until claimed (which sets the descriptors to -1), so the records
@@ -36,7 +36,7 @@ struct StreamState {
     ByteQueue out;             // the door's output encoded, for the descriptor
     ByteQueue replies;         // telnet's own answers, for the descriptor between the door's bytes
     bool outInEscape = false;  // the last byte written of 'out' began a doubled 0xFF
-    bool peerGone = false;     // end of file, hang-up or error seen; bus thread only
+    bool peerGone = false;     // end of file, hang-up or error seen; whoever holds the line
     bool wantSend = false;     // as the last pollSet was asked
     bool heldByPace = false;   // the last receive gave nothing because of pacing
     std::int64_t charNs = 0;   // one character's time on the line

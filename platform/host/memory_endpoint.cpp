@@ -1,5 +1,5 @@
 // The memory endpoint: two bounded byte queues and the modem lines, under
-// one lock; whatever the outside changes wakes the bus thread if it sleeps.
+// one lock; whatever the outside changes wakes whoever holds the line.
 #include "platform/host/memory_endpoint.h"
 
 #include <atomic>

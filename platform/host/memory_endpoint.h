@@ -1,6 +1,6 @@
 // An endpoint whose outside is the test itself: bytes pushed towards the
 // PC, bytes the PC sent taken back, modem lines set by hand. Safe to use
-// from the test's thread while the bus thread serves the port.
+// from the test's thread while the PC runs.
 #pragma once
 
 #include <cstdint>

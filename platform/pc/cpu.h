@@ -3,7 +3,7 @@
 // is the PC's only processor: a request is taken between the door's steps,
 // at a port access with interrupts enabled, at STI, at a software
 // interrupt and in the idle wait; a door that computes without reaching
-// the PC is interrupted by a signal the line thread sends it (bus.h).
+// the PC is interrupted by the bus's interrupt tick (bus.h).
 #pragma once
 
 #include <atomic>
