@@ -19,10 +19,18 @@ long gRateStartOfDay = 0;   // time of day, in hundredths, when the rate took ho
 long RealTimeOfDay() {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
+    // The local time changes only from one second to the next: a door that
+    // reads the clock in a loop converts it once a second.
+    static thread_local std::time_t lastSecond = -1;
+    static thread_local long lastSecondOfDay = 0;
+    if (t != lastSecond) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        lastSecondOfDay = (local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec;
+        lastSecond = t;
+    }
     long cs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 / 10);
-    return ((local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec) * 100 + cs;
+    return lastSecondOfDay * 100 + cs;
 }
 
 ClockTime FromHundredths(long h) {

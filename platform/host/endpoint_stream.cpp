@@ -292,7 +292,10 @@ int StreamTimeoutMs(Endpoint& e) {
     std::int64_t now = NowNs();
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
-    if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) t = MsUntil(s.nextInNs);
+    if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) {
+        t = MsUntil(s.nextInNs);
+        if (t < kStreamPaceBatchMs) t = kStreamPaceBatchMs;
+    }
     if (s.options.charsetAuto) {
         int due = MsUntil(s.charsetDueNs);
         if (t < 0 || due < t) t = due;

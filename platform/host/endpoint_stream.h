@@ -17,8 +17,12 @@ constexpr std::int32_t kStreamDefaultBps = 115200;
 // Bits on the line per character: start, 8 data, stop.
 constexpr int kStreamBitsPerChar = 10;
 // How far pacing may fall behind the clock and catch up in a burst; covers
-// the millisecond grain of the line's waits.
-constexpr std::int64_t kStreamPaceSlackNs = 2'000'000;
+// the grain of the line's waits.
+constexpr std::int64_t kStreamPaceSlackNs = 4'000'000;
+// Input that pacing held back is taken in pieces of this much line time:
+// a caller who floods wakes the door for a few characters at a time, as a
+// UART's receive FIFO would, not for each one.
+constexpr int kStreamPaceBatchMs = 2;
 
 // All zero until claimed (which sets the descriptors to -1), so the records
 // of ports never used cost no memory.
