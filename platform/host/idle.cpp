@@ -31,12 +31,6 @@ enum WaitSources { kSourceInput, kSourceEvent, kWaitSources };
 std::atomic<bool> gActivity{false};
 int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
-// The local input's looks: when the last was, and whether a release that
-// did not sleep came after it.
-std::int64_t gInputLookMs = -1;
-bool gReleasedSinceInputLook = false;
-constexpr std::int64_t kInputLookEveryMs = 1;
-
 HostIdleSources gSources;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
@@ -79,13 +73,11 @@ bool HostIdleRelease() {
     if (gActivity.load(std::memory_order_relaxed)) {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
-        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
-        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
@@ -112,21 +104,7 @@ bool HostIdleWait(int milliseconds) {
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
     BusWaitEnd(sources + kWaitSources);
-    // The wait looked at the input too: asked again within the release, it
-    // is read only when the wait saw something there.
-    bool input = ready != 0 && sources[kSourceInput].revents != 0;
-    gInputLookMs = ClockSteadyMs();
-    gReleasedSinceInputLook = !input;
     return ready > 0;
-}
-
-bool HostIdleInputLookDue() {
-    return !gReleasedSinceInputLook || ClockSteadyMs() - gInputLookMs >= kInputLookEveryMs;
-}
-
-void HostIdleNoteInputLook() {
-    gInputLookMs = ClockSteadyMs();
-    gReleasedSinceInputLook = false;
 }
 
 void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }

@@ -31,13 +31,6 @@ void HostIdleSetSources(const HostIdleSources& sources);
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
-// Whether reading the local input is worth a system call now. Within a
-// run of releases (and the wait that ends one, which watches the input
-// too) it is read only when the wait saw something there or a millisecond
-// after the last look; any other time it is read. The input notes each look.
-bool HostIdleInputLookDue();
-void HostIdleNoteInputLook();
-
 struct HostIdleStats {
     long releases = 0;
     long sleeps = 0;
