@@ -56,7 +56,12 @@ void ConsoleHostRestore() {
 
 void ConsoleHostPollInput() { TerminalTakeInput(); }
 
+// A release that sleeps wakes for a drawing held for its frame; the next
+// release sends it.
 void ConsoleHostRelease() {
     ConsoleHostFlush();
-    if (HostIdleRelease()) TerminalTakeInput();
+    TerminalWakeForDrawing(TerminalDrawDueMs());
+    bool slept = HostIdleRelease();
+    TerminalWakeForDrawing(-1);
+    if (slept) TerminalTakeInput();
 }

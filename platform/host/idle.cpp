@@ -90,6 +90,11 @@ bool HostIdleWait(int milliseconds) {
         int escape = left > 0 ? static_cast<int>(left) : 0;
         if (timeout < 0 || escape < timeout) timeout = escape;
     }
+    if (gSources.drawDueMs >= 0) {
+        std::int64_t left = gSources.drawDueMs - ClockSteadyMs();
+        int draw = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || draw < timeout) timeout = draw;
+    }
     pollfd sources[kWaitSources];
     sources[kSourceInput] = {gSources.inputFd, POLLIN, 0};
     sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
