@@ -60,8 +60,9 @@ void ConsoleHostPollInput() { TerminalTakeInput(); }
 // release sends it.
 void ConsoleHostRelease() {
     ConsoleHostFlush();
-    TerminalWakeForDrawing(TerminalDrawDueMs());
+    std::int64_t due = gConsole.dirty ? TerminalDrawDueMs() : -1;  // only a dirty model holds a drawing
+    if (due >= 0) TerminalWakeForDrawing(due);
     bool slept = HostIdleRelease();
-    TerminalWakeForDrawing(-1);
+    if (due >= 0) TerminalWakeForDrawing(-1);
     if (slept) TerminalTakeInput();
 }

@@ -298,14 +298,21 @@ void DrawModel(const ConsoleModel& model) {
     // A short terminal shows the bottom rows: the status line and the
     // newest output stay in sight.
     int top = kScreenRows - height;
-    for (int r = 0; r < height; ++r)
+    auto rowBytes = static_cast<std::size_t>(width > 0 ? width : 0);
+    for (int r = 0; r < height; ++r) {
+        const std::uint8_t* chars = model.chars[top + r];
+        const std::uint8_t* attrs = model.attrs[top + r];
+        // An echoed key changes one row: the others are passed over whole.
+        if (gDraw.shownValid && std::memcmp(gDraw.shownChars[r], chars, rowBytes) == 0 &&
+            std::memcmp(gDraw.shownAttrs[r], attrs, rowBytes) == 0)
+            continue;
         for (int c = 0; c < width; ++c) {
-            std::uint8_t ch = model.chars[top + r][c], attr = model.attrs[top + r][c];
-            if (gDraw.shownValid && gDraw.shownChars[r][c] == ch && gDraw.shownAttrs[r][c] == attr) continue;
-            DrawCell(r, c, ch, attr);
-            gDraw.shownChars[r][c] = ch;
-            gDraw.shownAttrs[r][c] = attr;
+            if (gDraw.shownValid && gDraw.shownChars[r][c] == chars[c] && gDraw.shownAttrs[r][c] == attrs[c]) continue;
+            DrawCell(r, c, chars[c], attrs[c]);
+            gDraw.shownChars[r][c] = chars[c];
+            gDraw.shownAttrs[r][c] = attrs[c];
         }
+    }
     gDraw.shownValid = true;
     int row = model.row - 1 - top, column = model.column - 1;
     if (row < 0) row = 0;
