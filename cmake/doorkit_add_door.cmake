@@ -31,6 +31,13 @@ function(doorkit_add_door name)
 
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE doorkit::doorkit)
+  # The C++ runtime linked in: each door that loads the shared one keeps a
+  # private, relocated copy of that whole library's tables (some 90 KiB a
+  # node); linked in, only the part the door uses, shared by every node.
+  # Sanitizer builds keep the shared runtime, whose allocator they replace.
+  if(NOT DOORKIT_SANITIZE AND NOT DOORKIT_TSAN AND NOT DOORKIT_FUZZ)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   if(NOT door_DOS)
     return()
   endif()

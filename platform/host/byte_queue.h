@@ -11,7 +11,9 @@
 template <int N>
 struct ByteRing {
     static_assert(N > 0 && (N & (N - 1)) == 0, "a ring's size is a power of two");
-    std::uint8_t bytes[N];
+    // Zero from the start, so a ring in static storage needs no code to set
+    // it up: its pages stay untouched, and cost nothing, until bytes pass.
+    std::uint8_t bytes[N]{};
     std::atomic<std::uint32_t> written{0};  // bytes ever put in; moved by the writer only
     std::atomic<std::uint32_t> read{0};     // bytes ever taken out; moved by the reader only
 };
@@ -30,10 +32,12 @@ inline int QueueRoom(const ByteRing<N>& q) {
 }
 
 // Only while neither side is using the ring.
+// A ring already at zero is left unwritten, so clearing one never used
+// does not make its page resident.
 template <int N>
 inline void QueueClear(ByteRing<N>& q) {
-    q.written.store(0, std::memory_order_relaxed);
-    q.read.store(0, std::memory_order_release);
+    if (q.written.load(std::memory_order_relaxed) != 0) q.written.store(0, std::memory_order_relaxed);
+    if (q.read.load(std::memory_order_relaxed) != 0) q.read.store(0, std::memory_order_release);
 }
 
 // Appends what fits of 'bytes'; answers how many fitted.

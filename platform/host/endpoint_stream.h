@@ -20,12 +20,14 @@ constexpr int kStreamBitsPerChar = 10;
 // the millisecond grain of the bus thread's waits.
 constexpr std::int64_t kStreamPaceSlackNs = 2'000'000;
 
+// All zero until claimed (which sets the descriptors to -1), so the records
+// of ports never used cost no memory.
 struct StreamState {
-    int readFd = -1;
-    int writeFd = -1;
+    int readFd = 0;
+    int writeFd = 0;
     bool ownsFds = false;      // close them at the end
     bool sockets = false;      // written with send(), so a closed peer raises no SIGPIPE
-    int savedFlags[2] = {-1, -1};  // the descriptors' file flags as found
+    int savedFlags[2] = {};    // the descriptors' file flags as found
     EndpointOptions options;
     TelnetFilter telnet;
     Utf8Decoder utf8;

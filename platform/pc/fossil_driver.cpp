@@ -143,6 +143,8 @@ std::uint16_t Answer(const SerialRegisters& regs) {
 void ResetPort(FossilPort& p) {
     QueueClear(p.received);
     QueueClear(p.transmit);
+    // A port never used is left unwritten: its record's pages stay unused.
+    if (p.lines == 0 && !p.linesKnown && !p.owned && p.speed == 0) return;
     p.lines = 0;
     p.linesKnown = false;
     p.owned = false;
