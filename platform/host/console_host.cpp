@@ -56,7 +56,13 @@ void ConsoleHostRestore() {
 
 void ConsoleHostPollInput() { TerminalTakeInput(); }
 
+// A release that sleeps wakes for a drawing held for its frame; the next
+// release sends it.
 void ConsoleHostRelease() {
     ConsoleHostFlush();
-    if (HostIdleRelease()) TerminalTakeInput();
+    std::int64_t due = gConsole.dirty ? TerminalDrawDueMs() : -1;  // only a dirty model holds a drawing
+    if (due >= 0) TerminalWakeForDrawing(due);
+    bool slept = HostIdleRelease();
+    if (due >= 0) TerminalWakeForDrawing(-1);
+    if (slept) TerminalTakeInput();
 }

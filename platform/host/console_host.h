@@ -18,6 +18,7 @@ void ConsoleHostLeaveStdio();
 void ConsoleHostRestore();
 // Takes in whatever local input is there, without waiting.
 void ConsoleHostPollInput();
-// A time slice given up: the screen drawn, and after the idle wait's
-// sleep, if it slept, the local input taken in.
+// A time slice given up: the screen drawn (at most once a frame; a sleep
+// ends when a held drawing is due), and after the idle wait's sleep, if it
+// slept, the local input taken in.
 void ConsoleHostRelease();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/key_queue.h"
@@ -42,9 +43,12 @@ void ConsoleCellCursor(int, int) {
     HostNoteActivity();
 }
 
+// The bell goes out with the next drawing, after what was written before it.
 void ConsoleCellBell() {
     ++gConsole.bells;
     TerminalBell();
+    gConsole.dirty = true;
+    HostNoteActivity();
 }
 
 void ConsoleModelReset() {
@@ -56,12 +60,25 @@ void ConsoleModelReset() {
     KeyDecoderReset();
 }
 
-// The terminal draws only while it is open and taken: headless, this only
-// marks the model drawn.
+// The terminal draws only while it is open and taken, at most once a frame:
+// headless, this only marks the model drawn; a drawing held for its frame
+// keeps the model dirty.
 void ConsoleHostFlush() {
+    if (gConsole.dirty && TerminalDraw(gConsole)) gConsole.dirty = false;
+}
+
+void ConsoleHostDrawNow() {
     if (!gConsole.dirty) return;
-    TerminalDraw(gConsole);
+    TerminalDrawNow(gConsole);
     gConsole.dirty = false;
+}
+
+bool ConsoleHostWait(int milliseconds) {
+    ConsoleHostFlush();
+    TerminalWakeForDrawing(TerminalDrawDueMs());
+    bool woken = HostIdleWait(milliseconds);
+    TerminalWakeForDrawing(-1);
+    return woken;
 }
 
 bool ConsoleKeysEnded() { return ConsoleKeyCount() == 0 && TerminalKeysEnded(); }
@@ -75,16 +92,24 @@ std::uint8_t ConsoleReadKey() {
     while (ConsoleKeyCount() == 0) {
         // With the keys gone for good, Enter, so that no wait lasts for ever.
         if (TerminalKeysEnded()) return 13;
-        ConsoleHostFlush();
-        HostIdleWait(-1);
+        ConsoleHostWait(-1);
         TerminalTakeInput();  // also when nothing fired: a pending ESC may have expired
     }
     return ConsoleKeyTake();
 }
 
+// A drawing held for its frame is sent when its frame is up, within the
+// pause.
 void Pause(int milliseconds) {
+    std::int64_t end = ClockSteadyMs() + (milliseconds > 0 ? milliseconds : 0);
     ConsoleHostFlush();
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::int64_t due = TerminalDrawDueMs();
+    if (due >= 0 && due < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(due - ClockSteadyMs()));
+        ConsoleHostFlush();
+    }
+    std::int64_t left = end - ClockSteadyMs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }
 
 void ToneOn(int hertz) {

@@ -93,6 +93,11 @@ bool HostIdleWait(int milliseconds) {
         int escape = left > 0 ? static_cast<int>(left) : 0;
         if (timeout < 0 || escape < timeout) timeout = escape;
     }
+    if (gSources.drawDueMs >= 0) {
+        std::int64_t left = gSources.drawDueMs - ClockSteadyMs();
+        int draw = left > 0 ? static_cast<int>(left) : 0;
+        if (timeout < 0 || draw < timeout) timeout = draw;
+    }
     // The caller's lines are waited on here too: the door's thread moves
     // them itself, before the sleep and after it.
     pollfd sources[kWaitSources + kBusPollMax];

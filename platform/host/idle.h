@@ -22,11 +22,13 @@ bool HostIdleRelease();
 struct HostIdleSources {
     int inputFd = -1;               // the local keys; -1 for none
     std::int64_t escapeDueMs = -1;  // on ClockSteadyMs, when a lone ESC becomes the Esc key; -1 for none
+    std::int64_t drawDueMs = -1;    // on ClockSteadyMs, when a drawing held for its frame is due; -1 for none
 };
 void HostIdleSetSources(const HostIdleSources& sources);
 
 // The one wait: sleeps until local input, the wake event or 'milliseconds'
-// (-1: no limit), whichever comes first, a pending lone ESC shortening it.
+// (-1: no limit), whichever comes first, a pending lone ESC or a held
+// drawing shortening it.
 // True when input or the event arrived; the caller takes the input in
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);

@@ -249,6 +249,7 @@ void ProgramExit() {
     BlockEndingSignals();
     if (gLeaving.exchange(true))
         for (;;) pause();
+    ConsoleHostDrawNow();  // the sysop sees the last words while the line takes them
     FossilDriverFinish(kFossilFinishMs);
     BusStop();  // joins the bus thread: not for a signal handler, so not a restore step
     EndpointsSettleCharsets();  // the last words wait for no terminal type

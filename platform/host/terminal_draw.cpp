@@ -1,6 +1,7 @@
 // The sysop's terminal as the door's screen: PC characters and attributes
 // in the terminal's glyphs and colours, ncurses' output gathered into one
-// write, and the terminal taken again after a stop or a new size.
+// write, at most one drawing a frame, and the terminal taken again after a
+// stop or a new size.
 #define NCURSES_WIDECHAR 1
 #include "platform/host/terminal_draw.h"
 
@@ -18,6 +19,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/host/clock.h"
 #include "platform/host/cp437.h"
 #include "platform/host/idle.h"
 #include "platform/host/key_decoder.h"
@@ -47,8 +49,26 @@ struct CellStyle {
 // The description the terminal database always has, for a TERM it lacks.
 constexpr const char* kBasicTerm = "ansi";
 
+// A display shows some 60 to 75 pictures a second, so the sysop sees no
+// more than one drawing per 14 ms frame (71 a second): shorter than a frame
+// of the commonest 60 Hz display, so a held drawing is never a whole frame
+// of the screen late, while a caller's flood of echoes costs at most 71
+// drawings a second rather than one per byte.
+constexpr std::int64_t kFrameMs = 14;
+
+// The drawing's memory file is mapped whole and sent from the mapping; it
+// is rewound once it holds this much, so that it keeps its pages (none
+// freed and taken again per drawing) and stays small.
+constexpr std::size_t kDrawMapBytes = 256 * 1024;
+constexpr off_t kDrawRewindBytes = 64 * 1024;
+
 struct Drawing {
-    int captureFd = -1;  // a memory file that takes one drawing's output
+    const char* mapped = nullptr;  // the drawing's memory file, for reading
+    off_t sentTo = 0;              // what of it went to the terminal
+    std::int64_t lastSentMs = INT64_MIN / 2;
+    bool held = false;      // a drawing waits for its frame
+    bool bellHeld = false;  // a bell goes out after the next drawing
+    long sent = 0;
     Glyph glyphs[256];
     CellStyle styles[256];
     std::uint8_t shownChars[kScreenRows][kScreenColumns];
@@ -216,29 +236,95 @@ void DrawCell(int row, int column, std::uint8_t ch, std::uint8_t attr) {
     mvadd_wch(row, column, &cell);
 }
 
-// Sends what changed as one write: ncurses flushes about every row, so its
-// output goes to a memory file that is then copied to the terminal whole.
-void UpdateInOneWrite() {
-    if (gDraw.captureFd < 0 || dup2(gDraw.captureFd, STDOUT_FILENO) < 0) {
-        doupdate();
+// Sends what ncurses wrote since the last drawing as one write: ncurses
+// flushes at every cursor move, about once a row, so its stdout is a memory
+// file, and the terminal gets the whole drawing at once.
+void SendDrawing() {
+    int fd = gTerminalKept.drawFd;
+    if (fd < 0) return;  // ncurses writes straight to the terminal
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end > gDraw.sentTo) {
+        auto count = static_cast<std::size_t>(end - gDraw.sentTo);
+        if (gDraw.mapped != nullptr && static_cast<std::size_t>(end) <= kDrawMapBytes) {
+            TerminalWriteAll(gDraw.mapped + gDraw.sentTo, count);
+        } else {
+            static std::vector<char> batch;
+            batch.resize(count);
+            ssize_t n = pread(fd, batch.data(), count, gDraw.sentTo);
+            if (n > 0) TerminalWriteAll(batch.data(), static_cast<std::size_t>(n));
+        }
+    }
+    gDraw.sentTo = end < 0 ? 0 : end;
+    if (gDraw.sentTo < kDrawRewindBytes) return;
+    if (lseek(fd, 0, SEEK_SET) == 0) {
+        gDraw.sentTo = 0;
         return;
     }
-    doupdate();
+    // A file that cannot be rewound is given up: ncurses writes straight
+    // to the terminal from now on.
     dup2(gTerminalKept.outFd, STDOUT_FILENO);
-    off_t size = lseek(gDraw.captureFd, 0, SEEK_CUR);
-    static std::vector<char> batch;
-    if (size > 0) {
-        batch.resize(static_cast<std::size_t>(size));
-        ssize_t n = pread(gDraw.captureFd, batch.data(), batch.size(), 0);
-        if (n > 0) TerminalWriteAll(batch.data(), static_cast<std::size_t>(n));
+    gTerminalKept.drawFd = -1;
+    close(fd);
+}
+
+// The capture: a memory file on stdout from now on, mapped for sending;
+// without one, ncurses writes straight to the terminal.
+void StartCapture() {
+    int fd = memfd_create("screen", MFD_CLOEXEC);
+    if (fd < 0) return;
+    void* map = mmap(nullptr, kDrawMapBytes, PROT_READ, MAP_SHARED, fd, 0);
+    if (dup2(fd, STDOUT_FILENO) < 0) {
+        if (map != MAP_FAILED) munmap(map, kDrawMapBytes);
+        close(fd);
+        return;
     }
-    // Rewound, not emptied: the next drawing writes over this one and only
-    // its own length is read, so the file's pages are not freed and taken
-    // again for every key. It never grows past the largest drawing.
-    if (lseek(gDraw.captureFd, 0, SEEK_SET) != 0) {
-        close(gDraw.captureFd);  // drawing goes straight to the terminal from now on
-        gDraw.captureFd = -1;
+    gDraw.mapped = map == MAP_FAILED ? nullptr : static_cast<const char*>(map);
+    gDraw.sentTo = 0;
+    gTerminalKept.drawFd = fd;
+}
+
+void StopCapture() {
+    if (gDraw.mapped != nullptr) munmap(const_cast<char*>(gDraw.mapped), kDrawMapBytes);
+    gDraw.mapped = nullptr;
+    if (gTerminalKept.drawFd >= 0) close(gTerminalKept.drawFd);
+    gTerminalKept.drawFd = -1;
+}
+
+// Draws the cells that changed since the last drawing, a held bell after
+// them, and sends it all in one write.
+void DrawModel(const ConsoleModel& model) {
+    int height = LINES < kScreenRows ? LINES : kScreenRows;
+    int width = COLS < kScreenColumns ? COLS : kScreenColumns;
+    // A short terminal shows the bottom rows: the status line and the
+    // newest output stay in sight.
+    int top = kScreenRows - height;
+    auto rowBytes = static_cast<std::size_t>(width > 0 ? width : 0);
+    for (int r = 0; r < height; ++r) {
+        const std::uint8_t* chars = model.chars[top + r];
+        const std::uint8_t* attrs = model.attrs[top + r];
+        // An echoed key changes one row: the others are passed over whole.
+        if (gDraw.shownValid && std::memcmp(gDraw.shownChars[r], chars, rowBytes) == 0 &&
+            std::memcmp(gDraw.shownAttrs[r], attrs, rowBytes) == 0)
+            continue;
+        for (int c = 0; c < width; ++c) {
+            if (gDraw.shownValid && gDraw.shownChars[r][c] == chars[c] && gDraw.shownAttrs[r][c] == attrs[c]) continue;
+            DrawCell(r, c, chars[c], attrs[c]);
+            gDraw.shownChars[r][c] = chars[c];
+            gDraw.shownAttrs[r][c] = attrs[c];
+        }
     }
+    gDraw.shownValid = true;
+    int row = model.row - 1 - top, column = model.column - 1;
+    if (row < 0) row = 0;
+    if (height > 0 && width > 0) move(row < height ? row : height - 1, column < width ? column : width - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (gDraw.bellHeld) beep();
+    gDraw.bellHeld = false;
+    SendDrawing();
+    gDraw.held = false;
+    gDraw.lastSentMs = ClockSteadyMs();
+    ++gDraw.sent;
 }
 
 // Takes in a new terminal size and draws everything again.
@@ -248,7 +334,7 @@ void Resize() {
     TerminalPrepareRestore();
     gDraw.shownValid = false;
     clearok(curscr, TRUE);
-    if (gTerminalKept.model != nullptr) TerminalDraw(*gTerminalKept.model);
+    if (gTerminalKept.model != nullptr) TerminalDrawNow(*gTerminalKept.model);
 }
 
 // One line on stderr about a terminal that cannot show the screen as it
@@ -326,7 +412,6 @@ bool TerminalOpen(const ConsoleModel* model) {
         gTerminalKept.outFd = -1;
         return false;
     }
-    gDraw.captureFd = memfd_create("screen", MFD_CLOEXEC);
     raw();
     noecho();
     nonl();
@@ -344,7 +429,12 @@ bool TerminalOpen(const ConsoleModel* model) {
     LearnTerminfoKeys();
     TerminalPrepareRestore();
     tcgetattr(gTerminalKept.outFd, &gTerminalKept.program);
+    // Last: ncurses set the terminal's modes through stdout.
+    StartCapture();
     gDraw.shownValid = false;
+    gDraw.held = false;
+    gDraw.bellHeld = false;
+    gDraw.lastSentMs = INT64_MIN / 2;
     gTerminalKept.model = model;
     gTerminalKept.screen = true;
     gTerminalTaken = 1;
@@ -352,31 +442,29 @@ bool TerminalOpen(const ConsoleModel* model) {
     return true;
 }
 
-void TerminalDraw(const ConsoleModel& model) {
-    if (!gTerminalKept.screen || !gTerminalTaken) return;
-    int height = LINES < kScreenRows ? LINES : kScreenRows;
-    int width = COLS < kScreenColumns ? COLS : kScreenColumns;
-    // A short terminal shows the bottom rows: the status line and the
-    // newest output stay in sight.
-    int top = kScreenRows - height;
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) {
-            std::uint8_t ch = model.chars[top + r][c], attr = model.attrs[top + r][c];
-            if (gDraw.shownValid && gDraw.shownChars[r][c] == ch && gDraw.shownAttrs[r][c] == attr) continue;
-            DrawCell(r, c, ch, attr);
-            gDraw.shownChars[r][c] = ch;
-            gDraw.shownAttrs[r][c] = attr;
-        }
-    gDraw.shownValid = true;
-    int row = model.row - 1 - top, column = model.column - 1;
-    if (row < 0) row = 0;
-    if (height > 0 && width > 0) move(row < height ? row : height - 1, column < width ? column : width - 1);
-    wnoutrefresh(stdscr);
-    UpdateInOneWrite();
+bool TerminalDraw(const ConsoleModel& model) {
+    if (!gTerminalKept.screen || !gTerminalTaken) {
+        gDraw.held = false;
+        return true;
+    }
+    if (ClockSteadyMs() - gDraw.lastSentMs < kFrameMs) {
+        gDraw.held = true;
+        return false;
+    }
+    DrawModel(model);
+    return true;
 }
 
+void TerminalDrawNow(const ConsoleModel& model) {
+    if (gTerminalKept.screen && gTerminalTaken) DrawModel(model);
+}
+
+std::int64_t TerminalDrawDueMs() { return gDraw.held ? gDraw.lastSentMs + kFrameMs : -1; }
+
+long TerminalDrawingsSent() { return gDraw.sent; }
+
 void TerminalBell() {
-    if (gTerminalKept.screen && gTerminalTaken) beep();
+    if (gTerminalKept.screen && gTerminalTaken) gDraw.bellHeld = true;
 }
 
 void TerminalNoteContinued() {
@@ -406,9 +494,9 @@ bool TerminalCloseScreen() {
     if (!gTerminalKept.screen && gTerminalKept.keysTtyFd < 0) return false;
     gTerminalKept.screen = false;
     gTerminalKept.keysTtyFd = -1;
-    for (int* fd : {&gTerminalKept.outFd, &gDraw.captureFd}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
+    gDraw.held = false;
+    StopCapture();
+    if (gTerminalKept.outFd >= 0) close(gTerminalKept.outFd);
+    gTerminalKept.outFd = -1;
     return true;
 }

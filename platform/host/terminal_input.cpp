@@ -26,14 +26,15 @@ struct KeyInput {
     int fd = -1;
     bool isTerminal;
     bool keysEnded;
+    std::int64_t drawDueMs = -1;  // while the console waits with a drawing held
 };
 
 KeyInput gInput;
 
-// The idle wait watches the descriptor and the pending ESC's deadline:
-// handed over whenever either changes.
+// The idle wait watches the descriptor, the pending ESC's deadline and a
+// held drawing's: handed over whenever one changes.
 void HandSources() {
-    HostIdleSetSources({gInput.fd, KeyDecoderDueMs()});
+    HostIdleSetSources({gInput.fd, KeyDecoderDueMs(), gInput.drawDueMs});
 }
 
 // Decodes bytes that arrived at 'nowMs' into the key queue.
@@ -128,6 +129,12 @@ void TerminalTakeInput() {
 
 void ConsoleInjectInput(const char* bytes, int count) {
     Decode(bytes, count, ClockSteadyMs());
+    HandSources();
+}
+
+void TerminalWakeForDrawing(std::int64_t dueMs) {
+    if (gInput.drawDueMs == dueMs) return;
+    gInput.drawDueMs = dueMs;
     HandSources();
 }
 

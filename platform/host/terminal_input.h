@@ -2,6 +2,8 @@
 // or a file), decoded into PC keys on the console's key queue.
 #pragma once
 
+#include <cstdint>
+
 // The terminal the screen is drawn on is where the keys come from.
 void TerminalReadKeysFromScreen();
 // The console stays headless: keys come from stdin when it is a pipe, a
@@ -18,6 +20,10 @@ int TerminalInputFd();
 void TerminalTakeInput();
 // Bytes as a terminal would send them, decoded like terminal input (tests).
 void ConsoleInjectInput(const char* bytes, int count);
+// The idle wait also ends at 'dueMs' (on ClockSteadyMs; -1: not), when a
+// drawing held for its frame is due. Only the console's own waits ask for
+// it, as only they draw when they wake; the line's short waits do not.
+void TerminalWakeForDrawing(std::int64_t dueMs);
 // Milliseconds until a pending lone ESC must be taken as the Esc key; -1 when
 // nothing is pending.
 int TerminalEscapeDelayMs();

@@ -96,10 +96,11 @@ void WritePicture(const ConsoleModel& m) {
     out.Flush();
 }
 
-// Puts the terminal's settings back; async-signal-safe.
+// Puts the terminal's settings and stdout back; async-signal-safe.
 void PutBack() {
     if (!gTerminalTaken) return;
     gTerminalTaken = 0;
+    if (gTerminalKept.drawFd >= 0) dup2(gTerminalKept.outFd, STDOUT_FILENO);
     TerminalWriteAll(gTerminalKept.restore, static_cast<std::size_t>(gTerminalKept.restoreLength));
     tcsetattr(gTerminalKept.outFd, TCSADRAIN, &gTerminalKept.saved);
 }
@@ -144,6 +145,7 @@ bool TerminalTakeAgain() {
     if (gTerminalTaken || !gTerminalRestorePending) return false;
     tcsetattr(gTerminalKept.outFd, TCSADRAIN, &gTerminalKept.program);
     TerminalWriteAll(gTerminalKept.take, static_cast<std::size_t>(gTerminalKept.takeLength));
+    if (gTerminalKept.drawFd >= 0) dup2(gTerminalKept.drawFd, STDOUT_FILENO);
     gTerminalTaken = 1;
     return true;
 }

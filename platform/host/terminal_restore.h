@@ -40,6 +40,9 @@ struct TerminalPicture {
 struct TerminalKept {
     bool screen;         // the door's screen is drawn on the terminal
     int outFd = -1;      // the terminal, on a descriptor of its own
+    // A memory file on stdout while the door runs the terminal: ncurses'
+    // output gathers there and reaches the terminal in one write a drawing.
+    int drawFd = -1;
     termios saved;       // as the terminal was found
     termios program;     // as the door runs it
     // The terminal on stdin read raw for keys while the screen is not shown.
@@ -77,8 +80,8 @@ void TerminalAppend(char (&buffer)[N], std::uint8_t& length, const char* s) {
 // Makes the put-back and take-again sequences ready for the terminal's
 // current size (the picture's glyphs and styles come with the drawing).
 void TerminalPrepareRestore();
-// Takes the terminal again after a stop, as the door runs it; false when
-// it was not given up.
+// Takes the terminal again after a stop, as the door runs it (stdout on the
+// drawing's memory file again); false when it was not given up.
 bool TerminalTakeAgain();
 
 // The keys' terminal on stdin in the mode keys are read in, raw and
@@ -89,13 +92,13 @@ bool TerminalKeysTtyRaw();
 bool TerminalKeysTtyTake();
 
 // Restore step of the one way out (async-signal-safe, runs once): the
-// terminal's settings back as they were found, the door's last picture left
+// terminal's settings and stdout back as they were found, the door's last picture left
 // on the normal screen (the rows up to the last non-blank one, in their
 // colours, the cursor below them), and keys the door did not read dropped,
 // so that the shell never runs them.
 void TerminalRestore();
-// Hands the terminal back for a stop, the picture left out
-// (async-signal-safe).
+// Hands the terminal back for a stop, stdout on it again, the picture left
+// out (async-signal-safe).
 void TerminalRelease();
 // The caller turned out to be on stdin and stdout: the terminal's settings
 // go back as found, without the door's picture, and no final restore is to
