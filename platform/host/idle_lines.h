@@ -10,8 +10,8 @@
 constexpr int kBusPollMax = 16;
 
 // A time-slice release that does not sleep: a look at the lines when an
-// endpoint has news, the chip side changed something, a line buffer fills
-// or runs dry, and at least every millisecond.
+// endpoint has news, the chip side changed something, a line buffer fills,
+// and at least every 4 ms.
 void BusLookIfDue();
 // Before the wait's sleep: a look, then the endpoints' descriptors into
 // 'fds' (room for kBusPollMax) and their deadlines into '*timeout', made 0

@@ -118,8 +118,9 @@ std::thread gThread;
 // thread at its looks (every wait, and a release now and then), or the
 // line thread while the door stays away from them.
 std::mutex gLineOwner;
-// Looks the door made, and looks it could not make because the line thread
-// served; the interrupt tick compares the first from tick to tick.
+// Times the door came to its line (looks, releases, runs of port
+// accesses), and looks it could not make because the line thread served;
+// the interrupt tick compares the first from tick to tick.
 std::atomic<std::uint32_t> gLooks{0};
 std::atomic<std::uint32_t> gLooksAtTick{0};
 std::atomic<std::uint32_t> gLooksRefused{0};
@@ -153,7 +154,7 @@ DoorOwn gDoor;
 
 // How long a busy door's releases go without a look, and how full a line
 // buffer may get before one.
-constexpr std::int64_t kLookEveryNs = 1'000'000;
+constexpr std::int64_t kLookEveryNs = 4'000'000;
 constexpr int kLookAtBytes = kLineBufferBytes / 2;
 
 std::int64_t NowNs() {
@@ -586,10 +587,14 @@ void BecomeCpuThread() {
     if (gBusRunning.load(std::memory_order_relaxed) && gDoor.tickArmed.load(std::memory_order_relaxed)) ArmTick(true);
 }
 
+// The door came to its line (a look, a release, a run of port accesses):
+// the tick leaves the line to it.
+void NotePresent() { gLooks.store(gLooks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+
 // The door moves its line itself: the endpoints' news and the bytes each
 // way. Holds the line. Answers whether bytes came in or anything was news.
 bool DoorPass() {
-    gLooks.fetch_add(1, std::memory_order_relaxed);
+    NotePresent();
     if (gEndpointNews.load(std::memory_order_relaxed)) gEndpointNews.store(false);
     gChipNews.store(false, std::memory_order_relaxed);
     bool moved = LinePass(false);
@@ -604,7 +609,8 @@ bool DoorPass() {
 // A look the door's release makes now and then while it is busy: when an
 // endpoint has news, the chip side wants something carried out (room the
 // line waits for among it), a line buffer fills, and at least every
-// kLookEveryNs.
+// kLookEveryNs (a busy door's output waits that long at most; a waiting
+// door's goes out as it sleeps).
 bool LookDue() {
     if (gEndpointNews.load(std::memory_order_relaxed) || gChipNews.load(std::memory_order_relaxed)) return true;
     for (LineBuffers& b : gBuffers)
@@ -789,7 +795,10 @@ void BusTakeInterrupts() {
     // status) still looks at its line now and then.
     std::uint32_t steps = gSteps.load(std::memory_order_relaxed) + 1;
     gSteps.store(steps, std::memory_order_relaxed);
-    if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed) && LookDue()) QuickLook(true);
+    if (steps % kStepsPerLook == 0 && !gInTick.load(std::memory_order_relaxed)) {
+        NotePresent();
+        if (LookDue()) QuickLook(true);
+    }
     CpuEnter();
     if (BusLineEventPending()) BusServeAll();
     CpuLeave();
@@ -805,7 +814,9 @@ void BusTakeInterrupts() {
 }
 
 void BusLookIfDue() {
-    if (!gBusRunning.load(std::memory_order_relaxed) || gInTick.load(std::memory_order_relaxed) || !LookDue()) return;
+    if (!gBusRunning.load(std::memory_order_relaxed) || gInTick.load(std::memory_order_relaxed)) return;
+    NotePresent();
+    if (!LookDue()) return;
     QuickLook(true);
     BusTakeInterrupts();
 }
