@@ -203,10 +203,22 @@ std::uint8_t StreamLines(Endpoint& e) {
     return static_cast<std::uint8_t>(kLineCts | kLineDsr | (StreamCarrier(s) ? kLineDcd : 0));
 }
 
+// When held-back input is due as a whole batch of line time: a caller who
+// floods is taken a batch at a time, as a UART's receive FIFO gathers
+// characters before it interrupts, while a few typed keys pass at once.
+std::int64_t BatchDueNs(const StreamState& s) { return s.nextInNs + kStreamPaceBatchMs * 1'000'000LL - s.charNs; }
+
+bool FloodHeldBack(StreamState& s) {
+    if (static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs <= kStreamPaceBatchMs * 1'000'000LL) return false;
+    std::int64_t now = NowNs();
+    if (s.nextInNs < now - kStreamPaceSlackNs) s.nextInNs = now - kStreamPaceSlackNs;
+    return now < BatchDueNs(s);
+}
+
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
     if (QueueCount(s.in) == 0 || max <= 0) return 0;
-    int n = PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
+    int n = FloodHeldBack(s) ? 0 : PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
     s.heldByPace = n == 0;
     return QueueTake(s.in, bytes, n);
 }
@@ -293,8 +305,8 @@ int StreamTimeoutMs(Endpoint& e) {
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
     if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) {
-        t = MsUntil(s.nextInNs);
-        if (t < kStreamPaceBatchMs) t = kStreamPaceBatchMs;
+        bool flood = static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs > kStreamPaceBatchMs * 1'000'000LL;
+        t = MsUntil(flood ? BatchDueNs(s) : s.nextInNs);
     }
     if (s.options.charsetAuto) {
         int due = MsUntil(s.charsetDueNs);

@@ -19,9 +19,9 @@ constexpr int kStreamBitsPerChar = 10;
 // How far pacing may fall behind the clock and catch up in a burst; covers
 // the grain of the line's waits.
 constexpr std::int64_t kStreamPaceSlackNs = 4'000'000;
-// Input that pacing held back is taken in pieces of this much line time:
-// a caller who floods wakes the door for a few characters at a time, as a
-// UART's receive FIFO would, not for each one.
+// While more input waits than this much line time carries, it is let
+// through a whole piece of it at a time: a caller who floods wakes the
+// door every few characters, as a UART's receive FIFO would, not for each.
 constexpr int kStreamPaceBatchMs = 2;
 
 // All zero until claimed (which sets the descriptors to -1), so the records
