@@ -32,6 +32,13 @@ std::atomic<bool> gActivity{false};
 int gQuietReleases = kLooksAfterNews;
 HostIdleStats gStats;
 HostIdleSources gSources;
+// The local input's looks: when the last was, whether a release that did
+// not sleep came after it, and whether a caller's line brought bytes since
+// (then the sysop's keys are looked at first, so a local key still wins).
+std::int64_t gInputLookMs = -1;
+bool gReleasedSinceInputLook = false;
+std::atomic<bool> gLineInputSinceLook{false};
+constexpr std::int64_t kInputLookEveryMs = 1;
 std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
 // stream of received bytes costs one write, not one per byte.
@@ -73,11 +80,13 @@ bool HostIdleRelease() {
     if (gActivity.load(std::memory_order_relaxed)) {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
+        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
+        gReleasedSinceInputLook = true;
         BusLookIfDue();
         return false;
     }
@@ -109,7 +118,26 @@ bool HostIdleWait(int milliseconds) {
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
     BusWaitEnd(sources + kWaitSources);
+    // The wait looked at the sysop's keys too, unless a signal broke it off
+    // or it saw some there.
+    gInputLookMs = ClockSteadyMs();
+    gReleasedSinceInputLook = ready >= 0 && !(ready > 0 && sources[kSourceInput].revents != 0);
     return ready > 0;
+}
+
+bool HostIdleInputLookDue() {
+    return !gReleasedSinceInputLook || gLineInputSinceLook.load(std::memory_order_relaxed) ||
+           ClockSteadyMs() - gInputLookMs >= kInputLookEveryMs;
+}
+
+void HostIdleNoteInputLook() {
+    gInputLookMs = ClockSteadyMs();
+    gReleasedSinceInputLook = false;
+    gLineInputSinceLook.store(false, std::memory_order_relaxed);
+}
+
+void HostIdleNoteLineInput() {
+    if (!gLineInputSinceLook.load(std::memory_order_relaxed)) gLineInputSinceLook.store(true, std::memory_order_relaxed);
 }
 
 void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }

@@ -33,6 +33,16 @@ void HostIdleSetSources(const HostIdleSources& sources);
 // (also when nothing fired: a pending ESC may have expired).
 bool HostIdleWait(int milliseconds);
 
+// Whether reading the sysop's keys is worth a system call now. Within a
+// run of releases (and the wait that ends one, which watches the keys too)
+// they are read only when the wait saw some, when a caller's line brought
+// bytes since the last read (so a local key still goes first), or a
+// millisecond after it; any other ask reads them. The input notes each
+// read; the bus notes the caller's bytes (any thread).
+bool HostIdleInputLookDue();
+void HostIdleNoteInputLook();
+void HostIdleNoteLineInput();
+
 struct HostIdleStats {
     long releases = 0;
     long sleeps = 0;

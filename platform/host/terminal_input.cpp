@@ -121,7 +121,10 @@ int TerminalInputFd() { return gInput.fd; }
 
 void TerminalTakeInput() {
     TerminalTakeBack();
-    if (gInput.fd >= 0) ReadAvailable();
+    if (gInput.fd >= 0 && HostIdleInputLookDue()) {
+        HostIdleNoteInputLook();
+        ReadAvailable();
+    }
     int key = KeyDecoderExpire(ClockSteadyMs());
     if (key >= 0) ConsoleKeyPush(static_cast<std::uint8_t>(key));
     HandSources();

@@ -261,6 +261,7 @@ bool LineTransfer(int port, bool* event) {
         if (got > 0) {
             o.receiving = true;
             moved = *event = true;
+            HostIdleNoteLineInput();
         } else if (o.receiving) {
             // The side hears "nothing more for now" once after bytes stopped.
             o.receiving = false;
