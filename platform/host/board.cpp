@@ -16,6 +16,7 @@ PcBoard BoardFromSettings() {
         char name[32];
         std::snprintf(name, sizeof name, "COM%d_IRQ", port);
         w.irq = static_cast<int>(SettingNumber(name, 0, kIrqLines - 1, kUartChipIrq[port - 1]));
+        board.lines[port - 1] = EndpointChoiceFromSettings(port);
     }
     board.fossilResident = std::strcmp(SettingChoice("FOSSIL", kFossil, "resident"), "resident") == 0;
     const char* host = SettingChoice("HOST", kHosts, "dos");

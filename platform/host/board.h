@@ -1,8 +1,8 @@
 // How the emulated PC is wired, read from the settings once at program
-// start and handed to the PC: each COM port's IRQ line, whether a FOSSIL
-// driver is resident, and which multitasker hosts the door. The chips and
-// drivers read no settings themselves (the endpoints, the outside of each
-// line, read theirs as they open).
+// start and handed to the PC: each COM port's IRQ line and endpoint with
+// its options, whether a FOSSIL driver is resident, and which multitasker
+// hosts the door. The chips, the drivers and the endpoints read no
+// settings themselves.
 #pragma once
 
 #include "platform/host/endpoint.h"
@@ -14,6 +14,7 @@ struct PortWiring {
 
 struct PcBoard {
     PortWiring ports[kEndpointPorts];
+    EndpointChoice lines[kEndpointPorts];
     bool fossilResident = true;
     DosHost host = DosHost::kDos;
 };

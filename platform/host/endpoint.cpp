@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/host/settings.h"
 
@@ -57,28 +58,57 @@ Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &g
 
 namespace {
 
-// Reads a port's options, with telnet by default on 'telnetByDefault', and
-// opens 'value' (nullptr: none) as its endpoint.
+constexpr const char* kOnOff[] = {"0", "1", nullptr};
+constexpr const char* kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
+constexpr const char* kDelChoices[] = {"bs", "keep", nullptr};
+
+// What the settings chose, kept from program start for a line handed over
+// later.
+EndpointChoice gChoices[kEndpointPorts];
+
+// The choice DOORKIT_<name> names, without a word on stderr; nullptr when
+// it is unset or names none (reading it with SettingChoice warned).
+const char* ChosenBySysop(const char* name, const char* const* choices) {
+    std::string full = std::string("DOORKIT_") + name;
+    const char* raw = std::getenv(full.c_str());
+    if (raw == nullptr) return nullptr;
+    std::string v = raw;
+    std::size_t begin = v.find_first_not_of(" \t");
+    std::size_t end = v.find_last_not_of(" \t");
+    v = begin == std::string::npos ? std::string() : v.substr(begin, end - begin + 1);
+    for (const char* const* c = choices; *c != nullptr; ++c)
+        if (v == *c) return *c;
+    return nullptr;
+}
+
+// Reads one option: a word on stderr about an unusable value, with the
+// default the endpoint named at start would take; then what the sysop chose.
+const char* ReadChoice(int port, const char* option, const char* const* choices, const char* startDefault) {
+    char name[32];
+    std::snprintf(name, sizeof name, "COM%d_%s", port, option);
+    SettingChoice(name, choices, startDefault);
+    return ChosenBySysop(name, choices);
+}
+
+bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::strcmp(choice, "1") == 0 : otherwise; }
+
+// Opens 'value' (nullptr: none) as the port's endpoint, with the options
+// the settings chose and, for those they left, the defaults of its kind:
+// telnet on 'telnetByDefault'.
 void OpenPort(int port, const char* value, bool telnetByDefault) {
-    static const char* const kOnOff[] = {"0", "1", nullptr};
-    static const char* const kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
-    static const char* const kDelChoices[] = {"bs", "keep", nullptr};
+    const EndpointChoice& c = gChoices[port - 1];
     Endpoint& e = gEndpoints[port - 1];
     e = Endpoint();
     e.port = port;
-    char name[32];
-    std::snprintf(name, sizeof name, "COM%d_TELNET", port);
-    e.options.telnet = std::strcmp(SettingChoice(name, kOnOff, telnetByDefault ? "1" : "0"), "1") == 0;
-    std::snprintf(name, sizeof name, "COM%d_CHARSET", port);
-    const char* charset = SettingChoice(name, kCharsets, e.options.telnet ? "auto" : "cp437");
+    e.options.telnet = IsOn(c.telnet, telnetByDefault);
+    const char* charset = c.charset != nullptr ? c.charset : e.options.telnet ? "auto" : "cp437";
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
     e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
-    std::snprintf(name, sizeof name, "COM%d_DEL", port);
     bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
-    e.options.delAsBs = std::strcmp(SettingChoice(name, kDelChoices, e.options.telnet || stdio ? "bs" : "keep"), "bs") == 0;
-    std::snprintf(name, sizeof name, "COM%d_PACE", port);
-    e.options.paceOutput = std::strcmp(SettingChoice(name, kOnOff, "0"), "1") == 0;
+    const char* del = c.del != nullptr ? c.del : e.options.telnet || stdio ? "bs" : "keep";
+    e.options.delAsBs = std::strcmp(del, "bs") == 0;
+    e.options.paceOutput = IsOn(c.pace, false);
     if (value != nullptr && !OpenByValue(e, value)) {
         EndpointOptions options = e.options;
         e = Endpoint();
@@ -89,14 +119,39 @@ void OpenPort(int port, const char* value, bool telnetByDefault) {
 
 }  // namespace
 
-void EndpointsStart() {
+EndpointChoice EndpointChoiceFromSettings(int port) {
+    EndpointChoice c;
+    char name[32];
+    std::snprintf(name, sizeof name, "COM%d", port);
+    const char* value = SettingText(name);
+    c.named = value != nullptr;
+    if (c.named) c.value = value;
+    // The defaults below only word the warnings as the endpoint named here
+    // would take them.
+    bool telnet = c.named && After(value, "listen:") != nullptr;
+    c.telnet = ReadChoice(port, "TELNET", kOnOff, telnet ? "1" : "0");
+    telnet = IsOn(c.telnet, telnet);
+    c.charset = ReadChoice(port, "CHARSET", kCharsets, telnet ? "auto" : "cp437");
+    bool stdio = c.named && c.value == "stdio";
+    c.del = ReadChoice(port, "DEL", kDelChoices, telnet || stdio ? "bs" : "keep");
+    c.pace = ReadChoice(port, "PACE", kOnOff, "0");
+    return c;
+}
+
+void EndpointsStart(const EndpointChoice (&lines)[kEndpointPorts]) {
     EndpointsNoteDoorPort(-1);
     for (int port = 1; port <= kEndpointPorts; ++port) {
-        char name[32];
-        std::snprintf(name, sizeof name, "COM%d", port);
-        const char* value = SettingText(name);
+        gChoices[port - 1] = lines[port - 1];
+        const EndpointChoice& c = gChoices[port - 1];
+        const char* value = c.named ? c.value.c_str() : nullptr;
         OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr);
     }
+}
+
+void EndpointsStart() {
+    EndpointChoice lines[kEndpointPorts];
+    for (int port = 1; port <= kEndpointPorts; ++port) lines[port - 1] = EndpointChoiceFromSettings(port);
+    EndpointsStart(lines);
 }
 
 bool EndpointsOpenHandedOver(int port, const char* value, bool telnet) {

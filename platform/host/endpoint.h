@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/serial_chips.h"
 
@@ -82,13 +83,30 @@ struct Endpoint {
 // The endpoint of COM1 to COM4 (port 1 to 4); nullptr for any other port.
 Endpoint* EndpointOf(int port);
 
-// Reads DOORKIT_COMn and its options for n = 1..4 and opens each endpoint.
-// An endpoint that cannot be opened says so in one line on stderr and the
-// port has no carrier. Runs at platform start, before the screen opens.
+// A COM port's outside as the settings name it, read once at program
+// start into the board: DOORKIT_COMn and the options the sysop chose
+// (_TELNET, _CHARSET, _DEL, _PACE); an option left unset (nullptr) takes
+// the default of the endpoint's kind, also for a line handed over later.
+// An unusable value says so in one line on stderr as it is read.
+struct EndpointChoice {
+    bool named = false;       // DOORKIT_COMn is set
+    std::string value;        // and its value
+    const char* telnet = nullptr;   // "0" or "1"
+    const char* charset = nullptr;  // "cp437", "utf8", "utf8-in" or "auto"
+    const char* del = nullptr;      // "bs" or "keep"
+    const char* pace = nullptr;     // "0" or "1"
+};
+EndpointChoice EndpointChoiceFromSettings(int port);
+
+// Opens each port's endpoint as 'lines' name it (kept for a line handed
+// over later). An endpoint that cannot be opened says so in one line on
+// stderr and the port has no carrier. Runs at platform start, before the
+// screen opens; the form without 'lines' reads them from the settings.
+void EndpointsStart(const EndpointChoice (&lines)[kEndpointPorts]);
 void EndpointsStart();
 // Opens 'value' (as DOORKIT_COMn would name it) as COM 'port''s endpoint
-// with the port's options, telnet by default when 'telnet'; answers whether
-// it opened. Main thread, while the bus thread is stopped.
+// with the options the settings chose at start, telnet by default when
+// 'telnet'; answers whether it opened. Main thread, while the bus thread is stopped.
 bool EndpointsOpenHandedOver(int port, const char* value, bool telnet);
 // Every line still waiting for its caller's terminal type chooses its
 // character set now (the door is ending); after the bus thread stopped.

@@ -214,7 +214,7 @@ void PlatformStart(int argc, char** argv) {
     PcBoard board = BoardFromSettings();
     DosServicesStart(board.host);
     CatchSignals();
-    EndpointsStart();
+    EndpointsStart(board.lines);
     FossilDriverStart(board.fossilResident);
     for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();

@@ -378,6 +378,22 @@ TEST_F(EndpointStream, SettingsChooseTheEndpointAndItsOptions) {
     EXPECT_EQ(said, "doorkit: COM4: fd:999 is not open: Bad file descriptor; the port has no carrier\n");
 }
 
+TEST_F(EndpointStream, ALineHandedOverLaterTakesTheOptionsReadAtStart) {
+    setenv("DOORKIT_COM2_CHARSET", "utf8", 1);
+    setenv("DOORKIT_COM2_DEL", "keep", 1);
+    EndpointsStart();
+    unsetenv("DOORKIT_COM2_CHARSET");  // the settings are read once, at start
+    unsetenv("DOORKIT_COM2_DEL");
+    SocketPair pair;
+    std::string fd = "fd:" + std::to_string(pair.door);
+    ASSERT_TRUE(EndpointsOpenHandedOver(2, fd.c_str(), true));
+    Endpoint* e = EndpointOf(2);
+    EXPECT_TRUE(e->options.telnet);  // what the handover asked for, as the kind's default
+    EXPECT_TRUE(e->options.utf8);
+    EXPECT_FALSE(e->options.delAsBs);
+    EndpointsClose();
+}
+
 TEST(EndpointOpen, UnusableEndpointSaysSoInOneLine) {
     int taken = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
