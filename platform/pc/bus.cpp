@@ -329,7 +329,7 @@ bool ChipTransfer(int port, int what, bool* news) {
     // Received bytes enter as the side's room allows.
     int taken = 0;
     bool receive = what & kServeReceive;
-    while (receive) {
+    while (receive && QueueCount(b.toPc) > 0) {
         int roomNow = side.receiveRoom(port);
         int n = roomNow > 0 ? QueueTake(b.toPc, bytes, roomNow < kChunk ? roomNow : kChunk) : 0;
         if (n == 0) break;
@@ -800,9 +800,11 @@ void BusTakeInterrupts() {
         NotePresent();
         if (LookDue()) QuickLook(true);
     }
-    CpuEnter();
-    if (BusLineEventPending()) BusServeAll();
-    CpuLeave();
+    if (gLineEvent.load(std::memory_order_relaxed)) {
+        CpuEnter();
+        BusServeAll();
+        CpuLeave();
+    }
     if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
     std::uint8_t due = gSendDue.load(std::memory_order_relaxed);
     if (due == 0) return;

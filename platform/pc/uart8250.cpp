@@ -30,6 +30,7 @@ struct Chip {
     bool transmitInterrupt = false;  // THR empty latched, until IIR shows it or THR is written
     bool timeout = false;
     int irq = 0;
+    bool driven = false;  // the interrupt output as last driven
 };
 
 Chip gChips[kUartChips];
@@ -48,10 +49,14 @@ std::uint8_t Source(const Chip& c) {
     return kIirNone;
 }
 
-// The interrupt output is a level, gated onto the bus by OUT2.
+// The interrupt output is a level, gated onto the bus by OUT2; the
+// controller hears of it when it changes.
 void Update(int index) {
-    const Chip& c = gChips[index];
-    PicDrive(c.irq, index, (c.mcr & kMcrOut2) && Source(c) != kIirNone);
+    Chip& c = gChips[index];
+    bool level = (c.mcr & kMcrOut2) && Source(c) != kIirNone;
+    if (level == c.driven) return;
+    c.driven = level;
+    PicDrive(c.irq, index, level);
 }
 
 void TransmitterEmptied(Chip& c) { c.transmitInterrupt = true; }
@@ -72,6 +77,7 @@ void Uart8250SetIrq(int index, int irq) {
     if (index < 0 || index >= kUartChips || irq < 0 || irq >= kIrqLines) return;
     PicDrive(gChips[index].irq, index, false);
     gChips[index].irq = irq;
+    gChips[index].driven = false;
     Update(index);
 }
 
