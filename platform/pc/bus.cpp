@@ -30,6 +30,11 @@
 #include "platform/pc/uart8250.h"
 
 std::atomic<bool> gBusRunning{false};
+// Something for the chip side: set by the line side, taken by the door.
+std::atomic<bool> gBusLineEvent{false};
+// Ports whose transmitter a routine filled: it empties at the routine's
+// next IIR read, or as the routine ends (a bit for each port; door's thread).
+std::atomic<std::uint8_t> gBusSendDue{0};
 
 namespace {
 
@@ -96,10 +101,8 @@ LineBuffers gBuffers[kPorts];
 LineOwn gLineOwn[kPorts];
 ChipOwn gChipOwn[kPorts];
 
-// Something for the chip side: set by the line side, taken by the door;
-// and events raised in all (a serving line thread's bound on them).
-std::atomic<bool> gLineEvent{false};
-std::atomic<std::uint32_t> gLineEvents{0};
+// Events raised in all (a serving line thread's bound on them).
+std::atomic<std::uint32_t> gBusLineEvents{0};
 // Something for the line thread while it serves (bytes to send, room,
 // DTR/RTS or speed, news from an endpoint), and whether it sleeps.
 std::atomic<bool> gLineWork{false};
@@ -131,9 +134,6 @@ std::atomic<bool> gDoorAsleep{false};
 // The interrupt tick's handler runs: it makes no look (the endpoints'
 // code is not for a signal handler).
 std::atomic<bool> gInTick{false};
-// Ports whose transmitter a routine filled: it empties at the routine's
-// next IIR read, or as the routine ends (a bit for each port; door's thread).
-std::atomic<std::uint8_t> gSendDue{0};
 // Steps of the door's thread; every kStepsPerLook-th may look.
 std::atomic<std::uint32_t> gSteps{0};
 constexpr std::uint32_t kStepsPerLook = 256;
@@ -281,8 +281,8 @@ bool LinePass(bool onLineThread) {
     for (int port = 1; port <= kPorts; ++port)
         if (LineTransfer(port, &event)) moved = true;
     if (event) {
-        gLineEvents.fetch_add(1, std::memory_order_relaxed);
-        gLineEvent.store(true);
+        gBusLineEvents.fetch_add(1, std::memory_order_relaxed);
+        gBusLineEvent.store(true);
         if (onLineThread) HostIdleWake();
     }
     return moved || event;
@@ -467,9 +467,9 @@ void Run() {
             gLineWork.store(false);
             if (LinePass(true)) continue;
             int timeout = -1;
-            if (gLineEvent.load()) {
+            if (gBusLineEvent.load()) {
                 auto now = Clock::now();
-                std::uint32_t events = gLineEvents.load(std::memory_order_relaxed);
+                std::uint32_t events = gBusLineEvents.load(std::memory_order_relaxed);
                 // A raise after the signal is news whose bound counts afresh.
                 if (!pending || (signalled && events != eventsAtSignal)) {
                     pending = true;
@@ -655,7 +655,7 @@ void BusSetLineSide(int port, const BusLineSide* side) {
     if (gBusRunning.load(std::memory_order_relaxed)) BusServe(port);
 }
 
-bool BusLineEventPending() { return gLineEvent.load(); }
+bool BusLineEventPending() { return gBusLineEvent.load(); }
 
 void BusServe(int port, int what) {
     if (!gBusRunning.load(std::memory_order_relaxed) || port < 1 || port > kPorts) return;
@@ -664,7 +664,7 @@ void BusServe(int port, int what) {
     // routine that has nothing more to send turns the transmit interrupt
     // off first, and no request is left behind it.
     if (what == kServeSend && CpuInRoutine()) {
-        gSendDue.store(gSendDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
+        gBusSendDue.store(gBusSendDue.load(std::memory_order_relaxed) | (1u << (port - 1)), std::memory_order_relaxed);
         return;
     }
     bool news = false;
@@ -675,7 +675,7 @@ void BusServe(int port, int what) {
 
 void BusServeAll() {
     if (!gBusRunning.load(std::memory_order_relaxed)) return;
-    gLineEvent.store(false);
+    gBusLineEvent.store(false);
     bool news = false;
     if (ChipPass(&news)) NoteChipWork(news);
 }
@@ -721,7 +721,7 @@ void PcReset() {
         SettleRecord(gLineOwn[i]);
         SettleRecord(gChipOwn[i]);
     }
-    gLineEvent.store(false);
+    gBusLineEvent.store(false);
 }
 
 void PcWireIrq(int port, int irq) {
@@ -744,7 +744,7 @@ void BusStart() {
     ChipPass(&news);
     LinePass(false);
     ChipPass(&news);
-    gLineEvent.store(false);
+    gBusLineEvent.store(false);
     gStop.store(false);
     gTakeOver.store(false);
     gBusRunning.store(true);
@@ -800,15 +800,15 @@ void BusTakeInterrupts() {
         NotePresent();
         if (LookDue()) QuickLook(true);
     }
-    if (gLineEvent.load(std::memory_order_relaxed)) {
+    if (gBusLineEvent.load(std::memory_order_relaxed)) {
         CpuEnter();
         BusServeAll();
         CpuLeave();
     }
     if (CpuInterruptsEnabled() && PicPendingHint()) CpuDeliver();
-    std::uint8_t due = gSendDue.load(std::memory_order_relaxed);
+    std::uint8_t due = gBusSendDue.load(std::memory_order_relaxed);
     if (due == 0) return;
-    gSendDue.store(0, std::memory_order_relaxed);
+    gBusSendDue.store(0, std::memory_order_relaxed);
     CpuEnter();
     for (int port = 1; port <= kPorts; ++port)
         if (due & (1u << (port - 1))) BusServe(port, kServeSend);
@@ -846,7 +846,7 @@ int BusWaitBegin(pollfd* fds, int* timeout) {
     gDoorAsleep.store(true);
     // Whatever reached the chips or the endpoints after the last look ends
     // the wait at once.
-    if (gLineEvent.load() || gEndpointNews.load() || (moved && gDoor.receivedAtLook) || chipWork || again) *timeout = 0;
+    if (gBusLineEvent.load() || gEndpointNews.load() || (moved && gDoor.receivedAtLook) || chipWork || again) *timeout = 0;
     // The tick would only wake the sleep.
     if (*timeout != 0) ArmTick(false);
     return plan.total;
@@ -884,7 +884,7 @@ bool BusStepPass() {
         PcHold hold;
         if (ChipPass(&news)) moved = true;
     }
-    gLineEvent.store(false);
+    gBusLineEvent.store(false);
     if (CpuDeliver() > 0) moved = true;
     return moved;
 }

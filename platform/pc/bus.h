@@ -17,6 +17,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/pc/cpu.h"
+#include "platform/pc/pic8259.h"
+
 // One user of a port's line, called on the door's thread only (it may not
 // call PortIn or PortOut); 'port' is 1 to 4.
 struct BusLineSide {
@@ -87,6 +90,16 @@ inline bool BusRunning() { return gBusRunning.load(std::memory_order_relaxed); }
 // and in stepped mode. The thread that calls it is the door's: the one the
 // interrupt tick (SIGURG, which nothing else here uses) is sent to.
 void BusTakeInterrupts();
+// The same before a port access: only when something waits (the line side's
+// news, a request the flag allows, a routine's bytes), so that an access
+// costs no call otherwise.
+extern std::atomic<bool> gBusLineEvent;
+extern std::atomic<std::uint8_t> gBusSendDue;
+inline void BusTakeInterruptsBefore() {
+    if (gBusLineEvent.load(std::memory_order_relaxed) || gBusSendDue.load(std::memory_order_relaxed) != 0 ||
+        (CpuInterruptsEnabled() && PicPendingHint()))
+        BusTakeInterrupts();
+}
 
 // The interrupt tick: while the door's thread is away from the idle wait a
 // timer signals it this often; an interrupt left pending is taken in the

@@ -48,7 +48,7 @@ struct SteppedHold {
 }  // namespace
 
 std::uint8_t PortIn(std::uint16_t address) {
-    BusTakeInterrupts();
+    BusTakeInterruptsBefore();
     std::uint8_t value = 0xFF;
     {
         SteppedHold stepped;
@@ -71,7 +71,7 @@ std::uint8_t PortIn(std::uint16_t address) {
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value) {
-    BusTakeInterrupts();
+    BusTakeInterruptsBefore();
     {
         SteppedHold stepped;
         CpuEnter();
