@@ -17,12 +17,12 @@ constexpr std::int32_t kStreamDefaultBps = 115200;
 // Bits on the line per character: start, 8 data, stop.
 constexpr int kStreamBitsPerChar = 10;
 // How far pacing may fall behind the clock and catch up in a burst; covers
-// the grain of the line's waits.
-constexpr std::int64_t kStreamPaceSlackNs = 4'000'000;
+// the grain of the line's waits and a batch of held-back input (below).
+constexpr std::int64_t kStreamPaceSlackNs = 6'000'000;
 // While more input waits than this much line time carries, it is let
 // through a whole piece of it at a time: a caller who floods wakes the
 // door every few characters, as a UART's receive FIFO would, not for each.
-constexpr int kStreamPaceBatchMs = 2;
+constexpr int kStreamPaceBatchMs = 4;
 
 // All zero until claimed (which sets the descriptors to -1), so the records
 // of ports never used cost no memory.
