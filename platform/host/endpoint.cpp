@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/host/settings.h"
 
@@ -66,28 +65,13 @@ constexpr const char* kDelChoices[] = {"bs", "keep", nullptr};
 // later.
 EndpointChoice gChoices[kEndpointPorts];
 
-// The choice DOORKIT_<name> names, without a word on stderr; nullptr when
-// it is unset or names none (reading it with SettingChoice warned).
-const char* ChosenBySysop(const char* name, const char* const* choices) {
-    std::string full = std::string("DOORKIT_") + name;
-    const char* raw = std::getenv(full.c_str());
-    if (raw == nullptr) return nullptr;
-    std::string v = raw;
-    std::size_t begin = v.find_first_not_of(" \t");
-    std::size_t end = v.find_last_not_of(" \t");
-    v = begin == std::string::npos ? std::string() : v.substr(begin, end - begin + 1);
-    for (const char* const* c = choices; *c != nullptr; ++c)
-        if (v == *c) return *c;
-    return nullptr;
-}
-
 // Reads one option: a word on stderr about an unusable value, with the
 // default the endpoint named at start would take; then what the sysop chose.
 const char* ReadChoice(int port, const char* option, const char* const* choices, const char* startDefault) {
     char name[32];
     std::snprintf(name, sizeof name, "COM%d_%s", port, option);
     SettingChoice(name, choices, startDefault);
-    return ChosenBySysop(name, choices);
+    return SettingChosen(name, choices);
 }
 
 bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::strcmp(choice, "1") == 0 : otherwise; }

@@ -5,48 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
+
+#include "platform/host/byte_queue.h"
 
 namespace {
 
 constexpr int kDefaultCapacity = 64 * 1024;
 
-// Bytes queued one way, copied in and out in blocks (the lock is held for
-// as short a time as a copy takes). Holds at most kDefaultCapacity.
-struct Bytes {
-    std::uint8_t bytes[kDefaultCapacity];
-    int head = 0;
-    int count = 0;
-    int size() const { return count; }
-    bool empty() const { return count == 0; }
-    void clear() { head = count = 0; }
-    // Appends up to 'n', as far as 'capacity' allows; answers how many.
-    int Put(const std::uint8_t* from, int n, int capacity) {
-        if (capacity > kDefaultCapacity) capacity = kDefaultCapacity;
-        int room = capacity - count;
-        if (n > room) n = room;
-        for (int done = 0; done < n;) {
-            int at = (head + count) % kDefaultCapacity;
-            int piece = n - done < kDefaultCapacity - at ? n - done : kDefaultCapacity - at;
-            std::memcpy(bytes + at, from + done, static_cast<std::size_t>(piece));
-            done += piece;
-            count += piece;
-        }
-        return n > 0 ? n : 0;
-    }
-    int Get(std::uint8_t* to, int max) {
-        int n = max < count ? max : count;
-        for (int done = 0; done < n;) {
-            int piece = n - done < kDefaultCapacity - head ? n - done : kDefaultCapacity - head;
-            std::memcpy(to + done, bytes + head, static_cast<std::size_t>(piece));
-            done += piece;
-            head = (head + piece) % kDefaultCapacity;
-            count -= piece;
-        }
-        return n > 0 ? n : 0;
-    }
-};
+using Bytes = ByteRing<kDefaultCapacity>;
+
+// Appends what fits of 'bytes' below 'capacity'; answers how many.
+int Put(Bytes& q, const std::uint8_t* bytes, int n, int capacity) {
+    int room = (capacity < kDefaultCapacity ? capacity : kDefaultCapacity) - QueueCount(q);
+    return room > 0 ? QueuePush(q, bytes, n < room ? n : room) : 0;
+}
 
 struct MemoryState {
     std::mutex lock;
@@ -83,8 +56,8 @@ int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
     MemoryState& s = Of(e);
     if (s.toPcHeld.load() == 0) return 0;
     std::lock_guard<std::mutex> hold(s.lock);
-    int n = s.toPc.Get(bytes, max);
-    s.toPcHeld.store(static_cast<int>(s.toPc.size()));
+    int n = QueueTake(s.toPc, bytes, max);
+    s.toPcHeld.store(QueueCount(s.toPc));
     if (n > 0) s.moved.notify_all();
     return n;
 }
@@ -92,8 +65,8 @@ int Receive(Endpoint& e, std::uint8_t* bytes, int max) {
 int Send(Endpoint& e, const std::uint8_t* bytes, int count) {
     MemoryState& s = Of(e);
     std::lock_guard<std::mutex> hold(s.lock);
-    int n = s.fromPc.Put(bytes, count, s.fromPcCapacity);
-    s.fromPcHeld.store(static_cast<int>(s.fromPc.size()));
+    int n = Put(s.fromPc, bytes, count, s.fromPcCapacity);
+    s.fromPcHeld.store(QueueCount(s.fromPc));
     if (n > 0) s.moved.notify_all();
     return n;
 }
@@ -101,7 +74,7 @@ int Send(Endpoint& e, const std::uint8_t* bytes, int count) {
 int SendRoom(Endpoint& e) {
     MemoryState& s = Of(e);
     std::lock_guard<std::mutex> hold(s.lock);
-    int room = s.fromPcCapacity - static_cast<int>(s.fromPc.size());
+    int room = s.fromPcCapacity - QueueCount(s.fromPc);
     return room > 0 ? room : 0;
 }
 
@@ -137,8 +110,8 @@ bool EndpointOpenMemory(Endpoint& e) {
     MemoryState& s = gStates[e.port - 1];
     {
         std::lock_guard<std::mutex> hold(s.lock);
-        s.toPc.clear();
-        s.fromPc.clear();
+        QueueClear(s.toPc);
+        QueueClear(s.fromPc);
         s.toPcHeld.store(0);
         s.fromPcHeld.store(0);
         s.toPcCapacity = kDefaultCapacity;
@@ -171,8 +144,8 @@ int MemoryEndpointPush(int port, const std::uint8_t* bytes, int count) {
     int n = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        n = s->toPc.Put(bytes, count, s->toPcCapacity);
-        s->toPcHeld.store(static_cast<int>(s->toPc.size()));
+        n = Put(s->toPc, bytes, count, s->toPcCapacity);
+        s->toPcHeld.store(QueueCount(s->toPc));
     }
     if (n > 0) Signal(*s);
     return n;
@@ -185,8 +158,8 @@ int MemoryEndpointTake(int port, std::uint8_t* bytes, int max) {
     int n = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        n = s->fromPc.Get(bytes, max);
-        s->fromPcHeld.store(static_cast<int>(s->fromPc.size()));
+        n = QueueTake(s->fromPc, bytes, max);
+        s->fromPcHeld.store(QueueCount(s->fromPc));
     }
     if (n > 0) Signal(*s);
     return n;
@@ -197,7 +170,7 @@ int MemoryEndpointTakeWaiting(int port, std::uint8_t* bytes, int max, int timeou
     if (s == nullptr) return 0;
     {
         std::unique_lock<std::mutex> hold(s->lock);
-        s->moved.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return !s->fromPc.empty(); });
+        s->moved.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return QueueCount(s->fromPc) > 0; });
     }
     return MemoryEndpointTake(port, bytes, max);
 }
@@ -208,7 +181,7 @@ int MemoryEndpointPushWaiting(int port, const std::uint8_t* bytes, int count, in
     {
         std::unique_lock<std::mutex> hold(s->lock);
         s->moved.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                          [&] { return static_cast<int>(s->toPc.size()) < s->toPcCapacity; });
+                          [&] { return QueueCount(s->toPc) < s->toPcCapacity; });
     }
     return MemoryEndpointPush(port, bytes, count);
 }

@@ -51,6 +51,14 @@ const char* Raw(const char* name) {
     return std::getenv(full.c_str());
 }
 
+// Where 'raw' begins and ends without its surrounding blanks.
+void Trim(const char* raw, std::size_t* begin, std::size_t* end) {
+    *begin = 0;
+    *end = std::strlen(raw);
+    while (*begin < *end && IsBlank(raw[*begin])) ++*begin;
+    while (*end > *begin && IsBlank(raw[*end - 1])) --*end;
+}
+
 // The value without its surrounding blanks; nullptr when unset. A value
 // that is set but empty or too long warns and counts as unset, so that every
 // setting treats a mistyped assignment the same way.
@@ -58,9 +66,8 @@ const char* Lookup(const char* name, const char* fallbackText) {
     const char* raw = Raw(name);
     if (raw == nullptr) return nullptr;
     std::size_t begin = 0;
-    std::size_t end = std::strlen(raw);
-    while (begin < end && IsBlank(raw[begin])) ++begin;
-    while (end > begin && IsBlank(raw[end - 1])) --end;
+    std::size_t end = 0;
+    Trim(raw, &begin, &end);
     if (begin == end || end - begin > kValueMax) {
         Warn(name, raw, fallbackText);
         return nullptr;
@@ -128,6 +135,17 @@ const char* SettingChoice(const char* name, const char* const* choices, const ch
         if (std::strcmp(*c, v) == 0) return *c;
     Warn(name, Raw(name), fallback);
     return fallback;
+}
+
+const char* SettingChosen(const char* name, const char* const* choices) {
+    const char* raw = Raw(name);
+    if (raw == nullptr) return nullptr;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    Trim(raw, &begin, &end);
+    for (const char* const* c = choices; *c != nullptr; ++c)
+        if (std::strlen(*c) == end - begin && std::strncmp(*c, raw + begin, end - begin) == 0) return *c;
+    return nullptr;
 }
 
 long SettingNumber(const char* name, long low, long high, long fallback) {

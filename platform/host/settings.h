@@ -18,6 +18,9 @@ const char* SettingText(const char* name);
 // The value of DOORKIT_<name> when it is one of 'choices' (a null-ended
 // list), else 'fallback'.
 const char* SettingChoice(const char* name, const char* const* choices, const char* fallback);
+// The one of 'choices' DOORKIT_<name> names, without a word on stderr;
+// nullptr when it is unset or names none (SettingChoice says why).
+const char* SettingChosen(const char* name, const char* const* choices);
 // DOORKIT_<name> as a whole number in [low, high], else 'fallback'.
 long SettingNumber(const char* name, long low, long high, long fallback);
 // DOORKIT_<name> as a positive real number up to 'high', else 'fallback'.
