@@ -50,6 +50,15 @@ void TakeTerminalNews(TelnetFilter& f, telnet_t* telnet, const telnet_event_t* e
     }
 }
 
+// The library says nothing of a refusal that answers its own request (IAC
+// WONT while its DO is outstanding), the usual answer of a caller without
+// a terminal type: that refusal is spotted in the bytes as they pass.
+void SpotTypeRefused(TelnetFilter& f, std::uint8_t b) {
+    if (f.refusalAt == 2 && b == TELNET_TELOPT_TTYPE && !f.terminalAnswered) TakeTerminal(f, "");
+    if (f.refusalAt == 1) f.refusalAt = b == TELNET_WONT ? 2 : 0;  // IAC IAC is a data byte
+    else f.refusalAt = b == TELNET_IAC ? 1 : 0;
+}
+
 // Keeps the caller's data, turning CR LF and CR NUL into CR.
 void TakeData(TelnetFilter& f, const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -113,6 +122,7 @@ int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8
         bool cut = false;
         while (end < n && !cut) {
             cut = f.afterIac;
+            SpotTypeRefused(f, in[end]);
             f.afterIac = in[end++] == 0xFF;
         }
         telnet_recv(f.telnet, reinterpret_cast<const char*>(in + at), static_cast<std::size_t>(end - at));

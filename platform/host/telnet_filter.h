@@ -25,6 +25,7 @@ struct TelnetFilter {
     int height = 0;
     bool afterCr = false;          // the last data byte was CR: LF or NUL after it goes
     bool afterIac = false;         // the caller's last byte was 0xFF
+    int refusalAt = 0;             // 1 after a command's IAC, 2 after IAC WONT
     bool compressing = false;      // the library began to decompress: it is made afresh
     std::uint8_t* data = nullptr;  // where the current input call puts its data
     int dataCount = 0;

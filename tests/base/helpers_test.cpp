@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/helpers.h"
 
 namespace {
@@ -62,9 +64,26 @@ TEST(PadLeft, PutsTheFillInFrontAndNumbersAlignRight) {
     EXPECT_TRUE(TextEquals(PadLeft(MakeText<10>("ab"), 5, '.'), "...ab"));
     EXPECT_TRUE(TextEquals(PadLeft(MakeText<10>("abcdef"), 3, '.'), "abcdef"));
     EXPECT_TRUE(TextEquals(PadLeft(MakeText<4>("ab"), 9, '.'), "..ab"));  // held to the text's room, the text kept
-    EXPECT_TRUE(TextEquals(PadNumber(42, 6), "    42"));
-    EXPECT_TRUE(TextEquals(PadNumber(-42, 6, '0'), "-00042"));
-    EXPECT_TRUE(TextEquals(PadNumber(123456, 3), "123456"));
+}
+
+TEST(PadNumber, ZerosGoAfterTheSignAndBlanksBeforeIt) {
+    const struct {
+        std::int32_t n;
+        int width;
+        char fill;
+        const char* padded;
+    } cases[] = {
+        {42, 6, ' ', "    42"},
+        {-42, 6, ' ', "   -42"},
+        {-42, 6, '0', "-00042"},
+        {42, 6, '0', "000042"},
+        {-42, 3, '0', "-42"},
+        {123456, 3, ' ', "123456"},
+        {INT32_MIN, 12, ' ', " -2147483648"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(TextEquals(PadNumber(c.n, c.width, c.fill), c.padded))
+            << c.n << " in " << c.width << " with '" << c.fill << "'";
 }
 
 TEST(Text, AssignmentAndConcatenationKeepTheFirstCharactersThatFit) {

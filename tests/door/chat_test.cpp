@@ -126,6 +126,19 @@ TEST_F(Chat, LineChatWrapErasesTheCarriedWordOnTheCallersScreenToo) {
     SteppedCallerOff();
 }
 
+TEST_F(Chat, LineChatBackspaceBlanksTheCellOnBothScreens) {
+    SteppedCallerOn();
+    PressExtended(kF2);
+    TypeKeys("ab\b\r\x1bk");
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_EQ(ScreenRow(3).substr(0, 3), "a  ");
+    std::string sent = SteppedCallerTake();
+    std::size_t typed = sent.find("ab", sent.find("ESC exits."));
+    ASSERT_NE(typed, std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(typed, 6), "ab\b \b\r") << sent;
+    SteppedCallerOff();
+}
+
 TEST_F(Chat, LineChatInAsciiModeShowsEveryKey) {
     DoorState.GraphicsMode = kAsciiGraphics;
     PressExtended(kF2);

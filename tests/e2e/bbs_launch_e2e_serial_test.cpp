@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -168,15 +169,23 @@ TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
     const struct {
         std::string answer;  // WILL TTYPE, its IS, and the window size
         const char* logged;
+        int withinMs;  // the door's first output after the answer; 0: after the wait
     } cases[] = {
         {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
-         "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n"},
-        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n"},
+         "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n", 600},
+        {"\xFF\xFC\x18"s, "COM1: the caller's terminal names no type: cp437\n", 600},
+        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
         ASSERT_TRUE(BbsStart(run_, {BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}}));
+        auto answered = std::chrono::steady_clock::now();
         BbsCallerTypes(run_, c.answer);
+        if (c.withinMs > 0) {
+            // The title comes before any prompt: it is held only by the wait.
+            EXPECT_TRUE(BbsCallerSees(run_, "Zentrel/3 Test Door", c.withinMs)) << run_.got;
+            EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(c.withinMs));
+        }
         ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
         BbsCallerTypes(run_, "x\r");

@@ -267,6 +267,25 @@ TEST_F(RemoteDoor, ATelnetClientTypesInCharacterModeWithOneEcho) {
     }
 }
 
+// Only the line named, as a BBS on COM2 or COM4 would: the port's UART is
+// wired to IRQ 3 as on a PC, the door's standard IRQ for it.
+TEST_F(RemoteDoor, ACallerOnCom2OrCom4IsHeardOnThePortsStandardIrq) {
+    for (int port : {2, 4}) {
+        SCOPED_TRACE(port);
+        WriteDoorSys(dir_, port, 38400, true);
+        listener_ = CallerListen();
+        run_ = StartDoor(dir_, {},
+                         {"DOORKIT_COM" + std::to_string(port) + "=connect:127.0.0.1:" + std::to_string(listener_.port)});
+        caller_ = CallerAccept(listener_);
+        ASSERT_GE(caller_, 0) << Rows(run_);
+        PlayScript();
+        EXPECT_TRUE(Until("Thanks for chosing Zentrel/3\n\r")) << got_ << Rows(run_);
+        EXPECT_EQ(got_, Transcript(true));
+        EXPECT_EQ(WaitForExit(run_), 0);
+        Next();
+    }
+}
+
 TEST_F(RemoteDoor, ACallerOnAPtyPairDevice) {
     for (const Driver& d : kDrivers) {
         PtyPair pair = StartPtyPair(dir_);

@@ -110,6 +110,21 @@ TEST_F(Chips, FifosAnswerAsA16550A) {
     EXPECT_EQ(In(kUartIir) & 0xC0, 0x00);
 }
 
+TEST_F(Chips, ALineRaisedAgainInServiceWaitsForTheEoi) {
+    PicWrite(kPicMasterMask, 0xEF);
+    PicDrive(4, 0, true);
+    EXPECT_EQ(PicAcknowledge(), 0x0C);
+    PicDrive(4, 0, false);
+    PicDrive(4, 0, true);  // a fresh edge while the routine runs
+    EXPECT_FALSE(PicPending());
+    EXPECT_EQ(PicAcknowledge(), -1);
+    EXPECT_EQ(PicMaster().irr, 0x10);
+    PicWrite(kPicMasterCommand, kPicEoi);
+    EXPECT_EQ(PicAcknowledge(), 0x0C);  // latched, taken after the EOI
+    PicWrite(kPicMasterCommand, kPicEoi);
+    EXPECT_EQ(PicMaster().isr, 0x00);
+}
+
 TEST_F(Chips, TheDivisorLatchSitsUnderLcrBit7) {
     Out(kUartLcr, 0x83);
     Out(kUartDll, 0x80);
