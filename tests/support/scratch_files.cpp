@@ -12,30 +12,44 @@
 namespace {
 
 // Every scratch folder of a test run lies in one folder of the run's own,
-// named as the temporary directory to everything the run starts, and
-// removed with all it holds when the run ends: a death test's child ends
-// through the door's exit before its test could remove what it made.
+// named as the temporary directory and as HOME to everything the run
+// starts, and removed with all it holds when the run ends: a death test's
+// child ends through the door's exit before its test could remove what it
+// made, and DOSBox, tmux and the sound libraries keep their own files there.
+// The run's mark (this build and the test) goes into the environment of
+// everything it starts and into the folder, so that the check at the end of
+// the suite can say which test left a process or a folder behind.
 class ScratchRoot : public ::testing::Environment {
     void SetUp() override {
-        const char* before = std::getenv("TMPDIR");
-        hadBefore_ = before != nullptr;
-        if (hadBefore_) before_ = before;
+        for (const char* name : {"TMPDIR", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+        }
         root_ = MakeScratchDir();
-        if (!root_.empty()) setenv("TMPDIR", root_.c_str(), 1);
+        if (root_.empty()) return;
+        std::string mark = std::string(DOORKIT_BUILD_DIR) + "|" + ::testing::GTEST_FLAG(filter);
+        setenv("SUITE_TEST_RUN", mark.c_str(), 1);
+        std::ofstream(root_ + "/.test-run") << mark << "\n";
+        std::filesystem::create_directory(root_ + "/home");
+        setenv("TMPDIR", root_.c_str(), 1);
+        setenv("HOME", (root_ + "/home").c_str(), 1);
     }
     void TearDown() override {
         if (root_.empty()) return;
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
-        if (hadBefore_) {
-            setenv("TMPDIR", before_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
+        for (const Saved& s : saved_) {
+            if (s.had) setenv(s.name, s.value.c_str(), 1);
+            else unsetenv(s.name);
         }
     }
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
     std::string root_;
-    std::string before_;
-    bool hadBefore_ = false;
+    std::vector<Saved> saved_;
 };
 
 ::testing::Environment* const gScratchRoot = ::testing::AddGlobalTestEnvironment(new ScratchRoot);

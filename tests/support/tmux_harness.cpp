@@ -14,7 +14,6 @@
 
 namespace {
 
-std::atomic<int> gRunCounter{0};
 
 std::string Quote(const std::string& s) {
     std::string out = "'";
@@ -37,8 +36,9 @@ std::string Run(const std::string& command) {
 }
 
 // The run's own server, with tmux's defaults as it comes (alternate screen
-// included): no configuration file is read.
-std::string Tmux(const DoorRun& run) { return "tmux -u -L " + run.socket + " -f /dev/null "; }
+// included): no configuration file is read. Its socket lies in the run's
+// folder: the server leaves it behind when it is killed.
+std::string Tmux(const DoorRun& run) { return "tmux -u -S " + Quote(run.socket) + " -f /dev/null "; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -102,8 +102,8 @@ namespace {
 // command ended.
 DoorRun StartInPane(const std::string& command, int rows) {
     DoorRun run;
-    run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
+    run.socket = run.dir + "/tmux";
     run.exitFile = run.dir + "/exit";
     std::ofstream script(run.dir + "/run.sh");
     script << "stty -g > " << Quote(run.dir + "/before") << "\n"
@@ -226,8 +226,8 @@ bool TerminalRestored(const DoorRun& run) {
 
 DoorRun StartStoppableDoor(const std::string& workDir) {
     DoorRun run;
-    run.socket = "doorkit-" + std::to_string(getpid()) + "-" + std::to_string(gRunCounter++);
     run.dir = MakeScratchDir();
+    run.socket = run.dir + "/tmux";
     run.exitFile = run.dir + "/exit";
     std::ofstream script(run.dir + "/run.sh");
     script << "stty -g > " << Quote(run.dir + "/before") << "\n"

@@ -122,7 +122,7 @@ TEST_F(EndpointSockets, ConnectIsARawLine) {
 TEST_F(EndpointSockets, TelnetClientTypesInCharacterModeAndSeesOneEcho) {
     DoorRun client;
     client.dir = MakeScratchDir();
-    client.socket = "doorkit-telnet-" + std::to_string(getpid());
+    client.socket = client.dir + "/tmux";
     std::ofstream(client.dir + "/tmux.conf").close();
     int port = FreeTcpPort();
     std::string where = "127.0.0.1:" + std::to_string(port);
@@ -133,7 +133,7 @@ TEST_F(EndpointSockets, TelnetClientTypesInCharacterModeAndSeesOneEcho) {
         opened = OpenEndpoint(1, Telnet(), [&](Endpoint& e) { return EndpointOpenListen(e, where.c_str()); });
     });
     // The client retries until the door listens.
-    std::string command = "tmux -u -L " + client.socket + " -f '" + client.dir + "/tmux.conf' new-session -d -x 80 -y 25 " +
+    std::string command = "tmux -u -S '" + client.socket + "' -f '" + client.dir + "/tmux.conf' new-session -d -x 80 -y 25 " +
                           "-s door 'for i in $(seq 50); do telnet 127.0.0.1 " + std::to_string(port) +
                           " && break; sleep 0.1; done; exec sleep 600'";
     ASSERT_EQ(std::system(command.c_str()), 0);
