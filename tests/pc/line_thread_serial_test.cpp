@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "comm/serial_world.h"
 #include "platform/host/memory_endpoint.h"
@@ -78,6 +79,38 @@ TEST_F(LineThread, TheLineMovesWhileTheDoorSleepsOutsideItsWait) {
         nanosleep(&nap, nullptr);
     }
     EXPECT_EQ(UartRead(1), 'y');
+}
+
+TEST_F(LineThread, ADoorThatPrintsWithoutEverWaitingIsHeardAtOnce) {
+    Start();
+    // A character every tenth of a millisecond of work for a quarter of a
+    // second: never a wait of the door's own, and the line buffer filled
+    // only after twice that. The caller hears the first bytes, and every
+    // later stretch, within the bound.
+    std::atomic<bool> working{true};
+    std::atomic<std::int64_t> longestSilenceUs{0};
+    auto start = Clock::now();
+    std::thread caller([&] {
+        std::uint8_t buf[256];
+        auto last = start;
+        while (working.load()) {
+            auto now = Clock::now();
+            if (MemoryEndpointTake(1, buf, sizeof buf) > 0) last = now;
+            auto silence = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+            if (silence > longestSilenceUs.load()) longestSilenceUs = silence;
+            timespec nap{0, 200'000};
+            nanosleep(&nap, nullptr);
+        }
+    });
+    while (Clock::now() - start < std::chrono::milliseconds(250)) {
+        UartWrite(1, 'p');
+        auto next = Clock::now() + std::chrono::microseconds(100);
+        volatile unsigned sum = 0;
+        while (Clock::now() < next) sum = sum + 1;
+    }
+    working = false;
+    caller.join();
+    EXPECT_LT(longestSilenceUs.load(), 20'000);
 }
 
 TEST_F(LineThread, TheStopSendsWhatTheDoorSaidLast) {
