@@ -2,6 +2,8 @@
 // that only computes, the line moves while the door sleeps outside its
 // wait, the door's last bytes reach the outside at the stop, and a program
 // that ends without stopping the line thread ends cleanly.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "comm/serial_world.h"
 #include "platform/host/memory_endpoint.h"
+#include "support/endpoint_pump.h"
 #include "platform/ports.h"
 
 namespace {
@@ -82,7 +85,14 @@ TEST_F(LineThread, TheLineMovesWhileTheDoorSleepsOutsideItsWait) {
 }
 
 TEST_F(LineThread, ADoorThatPrintsWithoutEverWaitingIsHeardAtOnce) {
-    Start();
+    // A caller on a socket, who reads without the door hearing of it.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    int caller = sv[1];
+    ASSERT_NE(OpenEndpoint(1, {}, [&](Endpoint& e) { return EndpointOpenFd(e, sv[0]); }), nullptr);
+    BusStart();
+    ASSERT_TRUE(UartInstall(1, 256, 32));
+    UartSetLine(1, 115200, 8, 'N', 1);
     // A character every tenth of a millisecond of work for a quarter of a
     // second: never a wait of the door's own, and the line buffer filled
     // only after twice that. The caller hears the first bytes, and every
@@ -90,16 +100,16 @@ TEST_F(LineThread, ADoorThatPrintsWithoutEverWaitingIsHeardAtOnce) {
     std::atomic<bool> working{true};
     std::atomic<std::int64_t> longestSilenceUs{0};
     auto start = Clock::now();
-    std::thread caller([&] {
-        std::uint8_t buf[256];
+    std::thread reader([&] {
+        char buf[256];
         auto last = start;
         while (working.load()) {
+            pollfd p{caller, POLLIN, 0};
+            poll(&p, 1, 1);
             auto now = Clock::now();
-            if (MemoryEndpointTake(1, buf, sizeof buf) > 0) last = now;
+            if (recv(caller, buf, sizeof buf, MSG_DONTWAIT) > 0) last = now;
             auto silence = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
             if (silence > longestSilenceUs.load()) longestSilenceUs = silence;
-            timespec nap{0, 200'000};
-            nanosleep(&nap, nullptr);
         }
     });
     while (Clock::now() - start < std::chrono::milliseconds(250)) {
@@ -109,8 +119,12 @@ TEST_F(LineThread, ADoorThatPrintsWithoutEverWaitingIsHeardAtOnce) {
         while (Clock::now() < next) sum = sum + 1;
     }
     working = false;
-    caller.join();
+    reader.join();
     EXPECT_LT(longestSilenceUs.load(), 20'000);
+    UartRelease();
+    BusStop();
+    CloseEndpoints();
+    close(caller);
 }
 
 TEST_F(LineThread, TheStopSendsWhatTheDoorSaidLast) {
