@@ -204,6 +204,46 @@ TEST_F(UartThreaded, APortWhoseInterruptNeverComesIsDeafWithinTheLimit) {
     UartPortTable[0].Irq = 4;
 }
 
+TEST_F(UartThreaded, APortWhoseInterruptsComeLateButMoveIsNeverDeaf) {
+    Start(64 * 1024);
+    std::atomic<bool> flooding{true};
+    std::atomic<long> arrived{0};
+    std::atomic<bool> inOrder{true};
+    std::thread outside([&] {
+        std::uint8_t buf[4096];
+        while (flooding.load() || MemoryEndpointPending(1) > 0) {
+            int n = MemoryEndpointTakeWaiting(1, buf, sizeof buf, 20);
+            for (int i = 0; i < n; ++i)
+                if (buf[i] != FromPc(arrived.load() + i)) inOrder = false;
+            arrived += n;
+        }
+    });
+    // Past the deaf limit, the queue never empty: each round the interrupt
+    // is held back while the door's looks find the UART waiting for its
+    // routine, then comes and moves a few characters.
+    long sent = 0;
+    auto start = std::chrono::steady_clock::now();
+    while (Since(start) < UartDeafHundredths / 100.0 + 1.0 && UartPorts[0].GaveUp == UartServing) {
+        HoldIrq4(true);
+        while (UartBufferLevel(1, 'O') < 31) UartTryWrite(1, FromPc(sent++));
+        for (int look = 0; look < 10; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            UartCheckHearing(1);
+        }
+        HoldIrq4(false);
+        for (int i = 0; i < 8; ++i) UartWrite(1, FromPc(sent++));
+    }
+    EXPECT_EQ(UartPorts[0].GaveUp, UartServing);
+    UartWaitSent(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (arrived.load() < sent && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    flooding = false;
+    outside.join();
+    EXPECT_EQ(arrived.load(), sent);
+    EXPECT_TRUE(inOrder.load());
+}
+
 TEST_F(UartThreaded, ACallerSlowToReadHoldsOutputAndLosesNothing) {
     Start(1);  // the outside takes nothing for a spell longer than the deaf limit
     std::atomic<bool> written{false};
