@@ -1,5 +1,5 @@
 // ANSWER [SECONDS [FILE]]: plays the BBS on COM1. It tells the modem to
-// answer the first ring (ATS0=1), waits for a caller's carrier and the
+// answer the first ring with RTS/CTS flow (AT&K3S0=1), waits for a caller's carrier and the
 // modem's words after it, and ends with exit code 0 and DTR still raised, so
 // that a door started next finds a connected line. Exit code 1 when no call
 // came in SECONDS (default 20). FILE, when named, is made once DTR is up: the
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     PortOut(kCom1 + kUartLcr, kEightNoneOne);
     PortOut(kCom1 + kUartMcr, kDtrRts);
     Drain();
-    Send("ATS0=1\r");
+    Send("AT&K3S0=1\r");
     if (argc > 2) {
         int waiting = OutputCreate(argv[2]);
         if (waiting >= 0) OutputClose(waiting);
