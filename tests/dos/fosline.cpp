@@ -2,7 +2,7 @@
 // "name=value" line each into FILE. Function 00h sets 7E1 and then 7O1 (the
 // UART's line control register after each); back at 7E1 it asks for a line
 // and reads it up to its CR. Then at 8N1 it asks for a flood, stops reading
-// for three seconds while the caller sends more than the driver's receive
+// for two seconds while the caller sends more than the driver's receive
 // buffer, notes RTS, and reads it all up to a '$' (the letters A to Z over
 // and over), noting RTS once more after it.
 #include "base/helpers.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     Call(k8N1);
     Send("FLOOD\r\n");
     std::uint16_t start = Ticks();
-    while (static_cast<std::uint16_t>(Ticks() - start) < 3 * kTicksPerSecond) {
+    while (static_cast<std::uint16_t>(Ticks() - start) < 2 * kTicksPerSecond) {
     }
     Report("rts-while-unread", (PortIn(kModemControl) & kRts) != 0 ? 1 : 0);
     std::int32_t count = 0;
