@@ -90,9 +90,7 @@ void ModemStatusEvent(std::uint8_t port) {
 
 void ReceiveEvent(std::uint8_t port) {
     UartPortState& s = State(port);
-    // Bits above the character's size are the parity a UART would have
-    // stripped; a line that hands them over anyway must not make them data.
-    auto c = static_cast<std::uint8_t>(PortIn(static_cast<std::uint16_t>(Base(port) + kUartRbr)) & s.DataMask);
+    std::uint8_t c = PortIn(static_cast<std::uint16_t>(Base(port) + kUartRbr));
     std::uint8_t status = Status(s);
     if (Flow(s, FlowXonXoff) && (c == s.XoffChar || c == s.XonChar)) {
         SetStatus(s, static_cast<std::uint8_t>(c == s.XoffChar ? status | XoffHold : status & ~XoffHold));
@@ -217,7 +215,6 @@ void UartStartup() {
         s.HighWater = 0xFFFF;
         s.XonChar = 0x11;
         s.XoffChar = 0x13;
-        s.DataMask = 0xFF;
         s.UartStatus.store(InEmpty | OutEmpty);
         s.UartFlow.store(0);
         s.OnSlave = false;
@@ -301,7 +298,6 @@ void UartSetLine(std::uint8_t port, std::int32_t speed, std::uint8_t dataBits, c
     PortOut(static_cast<std::uint16_t>(base + kUartDll), static_cast<std::uint8_t>(divisor & 0xFF));
     PortOut(static_cast<std::uint16_t>(base + kUartDlm), static_cast<std::uint8_t>(divisor >> 8));
     PortOut(static_cast<std::uint16_t>(base + kUartLcr), lcr);
-    State(port).DataMask = static_cast<std::uint8_t>((1u << (data + 5)) - 1);
     ReadAndIgnore(base, {kUartMsr, kUartLsr, kUartRbr, kUartIir});
     PortOut(static_cast<std::uint16_t>(base + kUartMcr), kMcrRunning);
     UartFlush(port, 'B');

@@ -50,7 +50,6 @@ struct UartPortState {
     std::uint16_t HighWater = 0xFFFF;         // as LowWater
     std::uint8_t XonChar = 0x11;              // as LowWater
     std::uint8_t XoffChar = 0x13;             // as LowWater
-    std::uint8_t DataMask = 0xFF;             // the data bits of a character; set with the line, interrupts off
     std::atomic<std::uint8_t> UartStatus{InEmpty | OutEmpty};  // changed only with interrupts off; polled anywhere
     std::atomic<std::uint8_t> UartFlow{0};    // set by the main line before traffic; read by the routine
     bool OnSlave = false;                     // written at install with interrupts off

@@ -79,19 +79,6 @@ TEST_F(UartDriver, LineFormatsGiveTheirLineControlValues) {
     }
 }
 
-// A line that hands over the parity bit with the character (as DOSBox's
-// modem does) still gives the door only the character's bits.
-TEST_F(UartDriver, ACharacterKeepsOnlyItsDataBits) {
-    Door();
-    struct Case { std::uint8_t data; char parity; std::uint8_t sent, read; };
-    const Case cases[] = {{7, 'E', 0xC8, 'H'}, {7, 'O', 0x48, 'H'}, {8, 'N', 0xC8, 0xC8}, {5, 'N', 0xFF, 0x1F}};
-    for (const Case& c : cases) {
-        UartSetLine(1, 9600, c.data, c.parity, 1);
-        ASSERT_TRUE(BusStepReceive(1, c.sent));
-        EXPECT_EQ(UartTryRead(1), c.read) << int(c.data) << c.parity;
-    }
-}
-
 TEST_F(UartDriver, InstallTakesTheLineAndRefusesWhatItCannotServe) {
     PicRegisters master = PicMaster();
     InterruptRoutine before = GetVector(0x0C);

@@ -1,10 +1,11 @@
 // FOSLINE FILE: FOSSIL.COM's line with a caller on COM1 (after ANSWER), one
 // "name=value" line each into FILE. Function 00h sets 7E1 and then 7O1 (the
 // UART's line control register after each); back at 7E1 it asks for a line
-// and reads it up to its CR. Then at 8N1 it asks for a flood, stops reading
-// for two seconds while the caller sends more than the driver's receive
-// buffer, notes RTS, and reads it all up to a '$' (the letters A to Z over
-// and over), noting RTS once more after it.
+// and reads it up to its CR. Then at 8N1 it asks for a flood and stops
+// reading while the caller sends more than the driver's receive buffer:
+// it notes whether RTS fell (20 s at most), waits a second more, and reads
+// it all up to a '$' (the letters A to Z over and over), noting RTS once
+// more after it.
 #include "base/helpers.h"
 #include "dos/dos_output.h"
 #include "platform/fossil.h"
@@ -82,10 +83,15 @@ int main(int argc, char** argv) {
 
     Call(k8N1);
     Send("FLOOD\r\n");
+    // Unread, the buffer fills and the driver lowers RTS; a line that kept
+    // sending meanwhile would lose what follows.
     std::uint16_t start = Ticks();
-    while (static_cast<std::uint16_t>(Ticks() - start) < 2 * kTicksPerSecond) {
+    while ((PortIn(kModemControl) & kRts) != 0 && static_cast<std::uint16_t>(Ticks() - start) < 20 * kTicksPerSecond) {
     }
     Report("rts-while-unread", (PortIn(kModemControl) & kRts) != 0 ? 1 : 0);
+    start = Ticks();
+    while (static_cast<std::uint16_t>(Ticks() - start) < kTicksPerSecond) {
+    }
     std::int32_t count = 0;
     bool inOrder = true;
     for (int c = Receive(10); c >= 0 && c != '$'; c = Receive(10)) {

@@ -64,7 +64,12 @@ int FossilLineReceived(int port) {
     return UartPorts[port - 1].InSize.load() - UartBufferLevel(Com(port), 'I');
 }
 
-std::uint8_t FossilLineTake(int port) { return UartTryRead(Com(port)); }
+// Bits above the character's size are the parity a UART strips; a line
+// that hands them over anyway (DOSBox's modem does) must not make them data.
+std::uint8_t FossilLineTake(int port) {
+    std::uint8_t c = UartTryRead(Com(port));
+    return gDataBits >= 5 && gDataBits < 8 ? static_cast<std::uint8_t>(c & ((1u << gDataBits) - 1)) : c;
+}
 
 int FossilLineRoom(int port) {
     if (!Installed(port)) return 0;
