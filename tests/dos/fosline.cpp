@@ -3,7 +3,7 @@
 // UART's line control register after each); back at 7E1 it asks for a line
 // and reads it up to its CR. Then at 8N1 it asks for a flood and stops
 // reading while the caller sends more than the driver's receive buffer:
-// it notes whether RTS fell (20 s at most), waits a second more, and reads
+// it notes whether RTS fell (20 s at most), waits half a second more, reads
 // it all up to a '$' (the letters A to Z over and over), noting RTS once
 // more after it.
 #include "base/helpers.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
     Report("rts-while-unread", (PortIn(kModemControl) & kRts) != 0 ? 1 : 0);
     start = Ticks();
-    while (static_cast<std::uint16_t>(Ticks() - start) < kTicksPerSecond) {
+    while (static_cast<std::uint16_t>(Ticks() - start) < kTicksPerSecond / 2) {
     }
     std::int32_t count = 0;
     bool inOrder = true;

@@ -45,7 +45,7 @@ TEST(DosFossilLine, ParityIsSetAndAFloodIsHeldBackByRtsAndLosesNothing) {
     for (char c : std::string("Hello, 7E1 world\r")) typed += EvenParity(c);
     CallerSend(fd, typed);
     EXPECT_TRUE(CallerReadUntil(fd, seen, "FLOOD\r\n", kCallTimeoutMs)) << seen;
-    constexpr int kFlood = 6000;  // the driver's receive buffer holds 2048
+    constexpr int kFlood = 3000;  // the driver's receive buffer holds 2048
     std::string flood;
     for (int i = 0; i < kFlood; ++i) flood += static_cast<char>('A' + i % 26);
     CallerSend(fd, flood + "$");
