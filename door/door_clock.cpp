@@ -17,6 +17,10 @@ constexpr int kCountdownColumn = 74;
 constexpr int kCountdownWidth = 6;
 constexpr char kBar = static_cast<char>(179);
 
+// The countdown as row 25 shows it now, so that a wait for a key redraws
+// the row only when the figure it shows has moved on.
+String gCountdownShown;
+
 Elapsed ElapsedSinceStart() {
     ClockTime now = ClockNow();
     return ElapsedTime(now.hour, now.minute, now.second, DoorState.StartHour, DoorState.StartMinute,
@@ -38,6 +42,19 @@ void ShowCallerLine() {
     int column = 50 - node.length / 2 - DoorState.DoorName.length;
     ConsoleGoto(column, kStatusRow);
     ConsoleWrite(TextJoin(DoorState.DoorName, node));
+}
+
+// The minute figure, a colon and the second figure (60 down to 1).
+String CountdownText(const Elapsed& e) {
+    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
+    std::int32_t seconds = 60 - e.seconds;
+    String countdown = TextJoin(IntToText(minutes), ":");
+    if (seconds < 10) TextAppendChar(countdown, '0');
+    TextAppend(countdown, IntToText(seconds));
+    // Writing column 80 of row 25 would scroll the whole screen, so a figure
+    // wider than columns 74 to 79 is cut there.
+    if (countdown.length > kCountdownWidth) countdown.length = kCountdownWidth;
+    return countdown;
 }
 
 }  // namespace
@@ -96,21 +113,22 @@ void UpdateStatusLine() {
         TimeLimitExceeded();
     }
 
-    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
-    std::int32_t seconds = 60 - e.seconds;
+    String countdown = CountdownText(e);
     ConsoleGoto(kCountdownColumn, kStatusRow);
     ConsoleClearEol();
     ConsoleGoto(kCountdownColumn, kStatusRow);
-    String countdown = TextJoin(IntToText(minutes), ":");
-    if (seconds < 10) TextAppendChar(countdown, '0');
-    TextAppend(countdown, IntToText(seconds));
-    // Writing column 80 of row 25 would scroll the whole screen, so a figure
-    // wider than columns 74 to 79 is cut there.
-    if (countdown.length > kCountdownWidth) countdown.length = kCountdownWidth;
     ConsoleWrite(countdown);
+    gCountdownShown = countdown;
 
     ConsoleSetFore(DoorState.CurrentFore);
     ConsoleSetBack(DoorState.CurrentBack);
     ConsoleSetWindow(1, 1, kScreenColumns, kDoorWindowRows);
     ConsoleGoto(column, row);
 }
+
+void UpdateStatusLineWhenDue() {
+    // A door that has drawn no status line yet is not given one here.
+    if (gCountdownShown.length > 0 && !TextEquals(CountdownText(ElapsedSinceStart()), gCountdownShown)) UpdateStatusLine();
+}
+
+void StatusLineForget() { gCountdownShown = String(); }

@@ -17,3 +17,9 @@ Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second,
 std::int32_t MinutesRemaining();
 // Redraws row 25 and ends the door when the time is used up.
 void UpdateStatusLine();
+// While the door waits for a key: the whole of UpdateStatusLine, time limit
+// and all, once the countdown it would draw differs from the one shown
+// (nothing before the first UpdateStatusLine).
+void UpdateStatusLineWhenDue();
+// Forgets the countdown shown, as at the start of a run.
+void StatusLineForget();

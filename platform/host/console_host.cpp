@@ -6,6 +6,7 @@
 
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
+#include "platform/host/kit_log.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal_draw.h"
 #include "platform/host/terminal_input.h"
@@ -14,17 +15,18 @@
 namespace {
 
 bool gTerminal = false;
+// The backend is chosen only once the door's line is known: a caller that a
+// drop file puts on standard input and output must receive no byte of the
+// sysop's terminal, not even its opening, and no word about it on stderr.
+bool gHeld = false;
+const char* gChosen = "terminal";
 
-}  // namespace
-
-void ConsoleHostStart() {
-    static const char* const kChoices[] = {"terminal", "headless", nullptr};
-    const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
-    ConsoleModelReset();
+void OpenBackend() {
+    gHeld = false;
     // A caller on stdin and stdout owns them: the sysop's screen is not drawn
     // there and no local keys are read from them.
     bool callerOnStdio = EndpointsUseStdio();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
+    gTerminal = std::strcmp(gChosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
     if (gTerminal) {
         static bool atExit = false;
         if (!atExit) {
@@ -37,10 +39,37 @@ void ConsoleHostStart() {
     } else {
         TerminalStartHeadless();
     }
+}
+
+void ChooseBackend() {
+    static const char* const kChoices[] = {"terminal", "headless", nullptr};
+    gChosen = SettingChoice("CONSOLE", kChoices, "terminal");
+    ConsoleModelReset();
+}
+
+}  // namespace
+
+void ConsoleHostStart() {
+    ChooseBackend();
+    OpenBackend();
+    ConsoleHostFlush();
+}
+
+void ConsoleHostStartHeld() {
+    ChooseBackend();
+    gHeld = !EndpointsUseStdio();
+    if (!gHeld) OpenBackend();
+}
+
+void ConsoleHostOpenHeld() {
+    if (!gHeld) return;
+    OpenBackend();
+    if (gTerminal) KitLogToFile();  // the screen hides stderr from now on
     ConsoleHostFlush();
 }
 
 void ConsoleHostLeaveStdio() {
+    gHeld = false;
     TerminalGiveUp();
     TerminalClose();
     TerminalReadInputFrom(-1);
@@ -54,7 +83,10 @@ void ConsoleHostRestore() {
     gTerminal = false;
 }
 
-void ConsoleHostPollInput() { TerminalTakeInput(); }
+void ConsoleHostPollInput() {
+    ConsoleHostOpenHeld();
+    TerminalTakeInput();
+}
 
 // A release that sleeps wakes for a drawing held for its frame; the next
 // release sends it.

@@ -17,9 +17,7 @@ namespace {
 constexpr int kCommSerial = 1;
 constexpr int kCommTelnet = 2;
 
-}  // namespace
-
-void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
+void TakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     KitLogNode(node);
     if (EndpointsNoteDoorPort(port)) ProgramExit();  // the caller hung up while the door started
     if (port < 1 || port > kEndpointPorts || commType <= 0 || handle < -1) return;
@@ -47,4 +45,12 @@ void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t h
     else
         KitNote("COM%d: the drop file's line (%s, handle %d) cannot be opened as %s", port, kind,
                 static_cast<int>(handle), value);
+}
+
+}  // namespace
+
+void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
+    TakeLine(node, port, commType, handle);
+    // The line is known: the sysop's screen opens now, unless its caller took it.
+    ConsoleHostOpenHeld();
 }

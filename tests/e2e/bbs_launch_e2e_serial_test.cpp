@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -36,16 +37,38 @@ protected:
 };
 
 // The BBS's stdio mode with no setting at all: DOOR32.SYS's handle -1 puts
-// the caller on the pty; Backspace as DEL corrects a typo; the caller's
-// leaving ends the door through its carrier-lost exit.
+// the caller on the pty, whose first bytes are the door's title (nothing of
+// the sysop's terminal, which the door never opens there); Backspace as DEL
+// corrects a typo; the caller's leaving ends the door through its
+// carrier-lost exit.
 TEST_F(BbsLaunchTest, StdioModeTakesTheLineFromDoor32AndTheCallersDelErases) {
     ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {}, {}}));
     ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    {
+        std::lock_guard<std::mutex> hold(run_.lock);
+        std::size_t title = run_.got.find("Zentrel/3 Test Door");
+        ASSERT_NE(title, std::string::npos);
+        EXPECT_TRUE(std::regex_match(run_.got.substr(0, title), std::regex("(\x1B\\[[0-9;]*m)*")))
+            << "before the title: " << ::testing::PrintToString(run_.got.substr(0, title));
+    }
     BbsCallerTypes(run_, "helo\x7Flo\r");
     ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
     EXPECT_NE(Log().find("node 1: COM1: the drop file's line (telnet, handle -1) is stdio"), std::string::npos)
         << Log();
     BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A caller with one minute who never types, on a clock 60 times fast: the
+// time limit ends the door while it waits for the key, once that minute and
+// one further whole minute have passed, well before the idle limit.
+TEST_F(BbsLaunchTest, TimeLimitEndsTheDoorWhileItWaitsForAKey) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1, "John Smith", 1), {"DOORKIT_CLOCK_RATE=60"}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(BbsCallerSees(run_, "(*** Time limit exceeded ***)\n\r\n\r", 10000)) << run_.got;
+    // Two door minutes are two seconds here; the idle limit would take four.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
 }
 
