@@ -15,11 +15,13 @@ constexpr int kStatusRow = kScreenRows;
 constexpr int kDoorWindowRows = kScreenRows - 1;
 constexpr int kCountdownColumn = 74;
 constexpr int kCountdownWidth = 6;
+
 constexpr char kBar = static_cast<char>(179);
 
-// The countdown as row 25 shows it now, so that a wait for a key redraws
-// the row only when the figure it shows has moved on.
-String gCountdownShown;
+// The countdown on row 25 changes with the clock's second: the elapsed
+// seconds (plus one) it was drawn at, so that a wait for a key redraws the
+// row only when it has moved on; 0 while none is shown.
+std::uint8_t gShownSecond = 0;
 
 Elapsed ElapsedSinceStart() {
     ClockTime now = ClockNow();
@@ -44,19 +46,6 @@ void ShowCallerLine() {
     ConsoleWrite(TextJoin(DoorState.DoorName, node));
 }
 
-// The minute figure, a colon and the second figure (60 down to 1).
-String CountdownText(const Elapsed& e) {
-    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
-    std::int32_t seconds = 60 - e.seconds;
-    String countdown = TextJoin(IntToText(minutes), ":");
-    if (seconds < 10) TextAppendChar(countdown, '0');
-    TextAppend(countdown, IntToText(seconds));
-    // Writing column 80 of row 25 would scroll the whole screen, so a figure
-    // wider than columns 74 to 79 is cut there.
-    if (countdown.length > kCountdownWidth) countdown.length = kCountdownWidth;
-    return countdown;
-}
-
 }  // namespace
 
 Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second, std::int32_t startHour,
@@ -79,20 +68,16 @@ std::int32_t MinutesRemaining() {
     return result;
 }
 
-// Row 25 as the sysop-key help.
+// Row 25 as the sysop-key help: each key's text, then the PC's vertical bar.
 void ShowSysopKeyHelp() {
+    static constexpr const char* kKeys[] = {" F2=Chat ", " F3=Chat Window ", " F7=+5Min ", " F8=-5Min ", " F10=Eject"};
     ConsoleGoto(1, kStatusRow);
     ConsoleClearEol();
-    String help = MakeText(" F2=Chat ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F3=Chat Window ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F7=+5Min ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F8=-5Min ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F10=Eject");
-    TextAppendChar(help, kBar);
+    String help;
+    for (const char* key : kKeys) {
+        TextAppend(help, key);
+        TextAppendChar(help, kBar);
+    }
     ConsoleWrite(help);
 }
 
@@ -113,12 +98,19 @@ void UpdateStatusLine() {
         TimeLimitExceeded();
     }
 
-    String countdown = CountdownText(e);
+    gShownSecond = static_cast<std::uint8_t>(e.seconds + 1);
+    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
+    std::int32_t seconds = 60 - e.seconds;
     ConsoleGoto(kCountdownColumn, kStatusRow);
     ConsoleClearEol();
     ConsoleGoto(kCountdownColumn, kStatusRow);
+    String countdown = TextJoin(IntToText(minutes), ":");
+    if (seconds < 10) TextAppendChar(countdown, '0');
+    TextAppend(countdown, IntToText(seconds));
+    // Writing column 80 of row 25 would scroll the whole screen, so a figure
+    // wider than columns 74 to 79 is cut there.
+    if (countdown.length > kCountdownWidth) countdown.length = kCountdownWidth;
     ConsoleWrite(countdown);
-    gCountdownShown = countdown;
 
     ConsoleSetFore(DoorState.CurrentFore);
     ConsoleSetBack(DoorState.CurrentBack);
@@ -128,7 +120,7 @@ void UpdateStatusLine() {
 
 void UpdateStatusLineWhenDue() {
     // A door that has drawn no status line yet is not given one here.
-    if (gCountdownShown.length > 0 && !TextEquals(CountdownText(ElapsedSinceStart()), gCountdownShown)) UpdateStatusLine();
+    if (gShownSecond != 0 && ElapsedSinceStart().seconds + 1 != gShownSecond) UpdateStatusLine();
 }
 
-void StatusLineForget() { gCountdownShown = String(); }
+void StatusLineForget() { gShownSecond = 0; }

@@ -1,87 +1,31 @@
-// Chooses the console's backend.
+// The host console: its model started, and the backend that shows it.
 #include "platform/host/console_host.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/host/endpoint.h"
+#include "platform/host/console_backend.h"
 #include "platform/host/idle.h"
-#include "platform/host/kit_log.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal_draw.h"
 #include "platform/host/terminal_input.h"
-#include "platform/host/terminal_restore.h"
-
-namespace {
-
-bool gTerminal = false;
-// The backend is chosen only once the door's line is known: a caller that a
-// drop file puts on standard input and output must receive no byte of the
-// sysop's terminal, not even its opening, and no word about it on stderr.
-bool gHeld = false;
-const char* gChosen = "terminal";
-
-void OpenBackend() {
-    gHeld = false;
-    // A caller on stdin and stdout owns them: the sysop's screen is not drawn
-    // there and no local keys are read from them.
-    bool callerOnStdio = EndpointsUseStdio();
-    gTerminal = std::strcmp(gChosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
-    if (gTerminal) {
-        static bool atExit = false;
-        if (!atExit) {
-            std::atexit(TerminalClose);
-            atExit = true;
-        }
-        TerminalReadKeysFromScreen();
-    } else if (callerOnStdio) {
-        TerminalReadInputFrom(-1);
-    } else {
-        TerminalStartHeadless();
-    }
-}
-
-void ChooseBackend() {
-    static const char* const kChoices[] = {"terminal", "headless", nullptr};
-    gChosen = SettingChoice("CONSOLE", kChoices, "terminal");
-    ConsoleModelReset();
-}
-
-}  // namespace
 
 void ConsoleHostStart() {
-    ChooseBackend();
-    OpenBackend();
+    ConsoleModelReset();
+    ConsoleBackendStart(&gConsole, false);
     ConsoleHostFlush();
 }
 
 void ConsoleHostStartHeld() {
-    ChooseBackend();
-    gHeld = !EndpointsUseStdio();
-    if (!gHeld) OpenBackend();
+    ConsoleModelReset();
+    ConsoleBackendStart(&gConsole, true);
 }
 
 void ConsoleHostOpenHeld() {
-    if (!gHeld) return;
-    OpenBackend();
-    if (gTerminal) KitLogToFile();  // the screen hides stderr from now on
-    ConsoleHostFlush();
+    if (ConsoleBackendOpenHeld()) ConsoleHostFlush();
 }
 
-void ConsoleHostLeaveStdio() {
-    gHeld = false;
-    TerminalGiveUp();
-    TerminalClose();
-    TerminalReadInputFrom(-1);
-    gTerminal = false;
-}
+void ConsoleHostLeaveStdio() { ConsoleBackendLeaveStdio(); }
 
-bool ConsoleHostIsTerminal() { return gTerminal; }
+bool ConsoleHostIsTerminal() { return ConsoleBackendIsTerminal(); }
 
-void ConsoleHostRestore() {
-    TerminalClose();
-    gTerminal = false;
-}
+void ConsoleHostRestore() { ConsoleBackendClose(); }
 
 void ConsoleHostPollInput() {
     ConsoleHostOpenHeld();
