@@ -23,7 +23,11 @@ void TakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     if (port < 1 || port > kEndpointPorts || commType <= 0 || handle < -1) return;
     char name[32];
     std::snprintf(name, sizeof name, "DOORKIT_COM%d", port);
-    if (std::getenv(name) != nullptr) return;  // the sysop's own setting wins
+    const char* kind = commType == kCommSerial ? "serial" : "telnet";
+    if (std::getenv(name) != nullptr) {  // the sysop's own setting wins
+        KitNote("COM%d: the drop file's line (%s, handle %d) gives way to %s", port, kind, static_cast<int>(handle), name);
+        return;
+    }
     char value[32];
     bool stdio = handle == -1;
     if (stdio) std::snprintf(value, sizeof value, "stdio");
@@ -38,7 +42,6 @@ void TakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     BusStop();
     bool opened = EndpointsOpenHandedOver(port, value, telnet);
     if (running) BusStart();
-    const char* kind = commType == kCommSerial ? "serial" : "telnet";
     if (opened)
         KitNote("COM%d: the drop file's line (%s, handle %d) is %s%s", port, kind, static_cast<int>(handle), value,
                 telnet ? " speaking telnet" : "");

@@ -86,6 +86,43 @@ TEST_F(BbsLaunchTest, SocketModeWithUtf8InputDecodesTheCallersTyping) {
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
 }
 
+// One menu entry serves callers whose terminals send UTF-8 and callers whose
+// terminals send the PC's characters: both the stdio entry (no setting) and
+// the socket entry (with any-in) read é from either. The log names the line
+// and its character set in both modes.
+TEST_F(BbsLaunchTest, OneEntryReadsUtf8AndCp437Callers) {
+    const struct {
+        BbsMode mode;
+        std::vector<std::string> env;
+        std::string logged;
+    } entries[] = {
+        {BbsMode::kStdio, {}, "node 1: COM1 is stdio, charset any-in, DEL bs\n"},
+        {BbsMode::kSocket, {"DOORKIT_COM1_CHARSET=any-in"}, ", charset any-in, DEL bs\n"},
+    };
+    for (const auto& entry : entries) {
+        for (const char* typed : {"\u00E9", "\x82"}) {
+            SCOPED_TRACE(std::string(entry.mode == BbsMode::kStdio ? "stdio " : "socket ") +
+                         ::testing::PrintToString(std::string(typed)));
+            ASSERT_TRUE(BbsStart(run_, {entry.mode, Door32Text(2, -1), entry.env, {}}));
+            ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+            BbsCallerTypes(run_, "x\r");
+            ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+            BbsCallerTypes(run_, typed);
+            EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
+            std::string log = Log();
+            EXPECT_NE(log.find(entry.logged), std::string::npos) << log;
+            if (entry.mode == BbsMode::kSocket) {
+                EXPECT_NE(log.find("COM1: the drop file's line (telnet, handle -1) gives way to DOORKIT_COM1\n"),
+                          std::string::npos)
+                    << log;
+            }
+            BbsCallerLeaves(run_);
+            EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+            BbsEnd(run_);
+        }
+    }
+}
+
 // The BBS hands its caller's socket over as a descriptor that DOOR32.SYS
 // names: the door speaks telnet on it without any setting.
 TEST_F(BbsLaunchTest, HandedOverSocketNamedInDoor32SpeaksTelnet) {
