@@ -15,7 +15,6 @@ constexpr int kStatusRow = kScreenRows;
 constexpr int kDoorWindowRows = kScreenRows - 1;
 constexpr int kCountdownColumn = 74;
 constexpr int kCountdownWidth = 6;
-
 constexpr char kBar = static_cast<char>(179);
 
 // The countdown on row 25 changes with the clock's second: the elapsed
