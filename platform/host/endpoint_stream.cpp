@@ -91,7 +91,7 @@ bool CharsetSettled(StreamState& s) {
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
     if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, data, kReadChunk, s.replies);
+        n = TelnetFilterInput(s.telnet, raw, n, NowNs() / 1'000'000, data, kReadChunk, s.replies);
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
