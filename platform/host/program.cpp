@@ -51,6 +51,7 @@ constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
     KitLogFlush,
     TerminalRestore,
+    KitLogSayTrouble,
 };
 
 std::atomic<bool> gRestored{false};

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -98,6 +102,37 @@ TEST_F(BbsLaunchTest, WarningsOfACallerOnStdioGoToTheLog) {
         << log;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A log that is a FIFO or a symbolic link: the door neither waits on it nor
+// writes through it.
+TEST_F(BbsLaunchTest, ALogThatIsAFifoOrALinkNeitherHangsTheDoorNorIsFollowed) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("doorkit-bbs-log-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "passwd") << "root:x:0:0::/root:/bin/sh\n";
+    fs::create_symlink(dir / "passwd", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* log : {"link", "dangling", "fifo"}) {
+        SCOPED_TRACE(log);
+        std::string setting = "DOORKIT_LOG=" + (dir / log).string();
+        ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {setting}, {}}));
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        BbsCallerTypes(run_, "hello\r");
+        ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
+        // Said once, before the screen opens, as any warning of the start.
+        std::string said = "doorkit: the log " + (dir / log).string() + " cannot be written: it is ";
+        EXPECT_EQ(run_.got.find(said), 0u) << run_.got;
+        EXPECT_EQ(run_.got.rfind("doorkit: "), 0u) << run_.got;
+        BbsCallerLeaves(run_);
+        EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+        BbsEnd(run_);
+        EXPECT_EQ(ReadFile((dir / "passwd").string()), "root:x:0:0::/root:/bin/sh\n");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+    fs::remove_all(dir);
 }
 
 // The BBS's SIGHUP comes right after the door closed the caller's socket
