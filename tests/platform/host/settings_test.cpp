@@ -49,6 +49,8 @@ TEST(Settings, UnusableValuesWarnOnceAndFallBack) {
                    Case{"DOORKIT_COM1=\"$(printf 'connect:\\033[2J:23')\"",
                         "doorkit: DOORKIT_COM1=\"connect:^[[2J:23\" is no endpoint (none, stdio, "
                         "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); the port has no carrier\n"},
+                   // Descriptor 3 never handed over: the kit's own descriptors are not the caller's.
+                   Case{"DOORKIT_COM1=fd:3 3<&-", "doorkit: COM1: fd:3 is not open: Bad file descriptor; the port has no carrier\n"},
                    Case{"DOORKIT_COM1=\"$(printf '\\033[31m')\"", "doorkit: DOORKIT_COM1=\"^[[31m\" is no endpoint (none, stdio, "
                                                       "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); "
                                                       "the port has no carrier\n"}}) {
