@@ -277,7 +277,11 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
         writeEvents = 0;
     }
     if (readEvents != 0 && n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
-    if (writeEvents != 0 && n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
+    // A write side of its own is watched even with nothing to send: its
+    // reader going away (a hang-up or an error, which poll always reports)
+    // is the caller gone, and it says so only once.
+    if ((writeEvents != 0 || s.writeFd != s.readFd) && s.writeFd >= 0 && n < max)
+        fds[n++] = pollfd{s.writeFd, writeEvents, 0};
     return n;
 }
 

@@ -353,6 +353,44 @@ TEST_F(EndpointStream, StdioPipesWhoseReaderIsGoneDropCarrierNotTheDoor) {
     EXPECT_FALSE(carrier);
 }
 
+// Either side of a caller on stdio pipes closing is the caller gone, while
+// the door only waits for a key and writes nothing.
+TEST_F(EndpointStream, StdioCallerClosingEitherSideDropsCarrierAtOnce) {
+    for (bool closeReading : {true, false}) {
+        SCOPED_TRACE(closeReading ? "the caller stops reading" : "the caller stops writing");
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        int savedIn = dup(STDIN_FILENO);
+        int savedOut = dup(STDOUT_FILENO);
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[0]);
+        close(out[1]);
+        Endpoint* e = OpenEndpoint(2, {}, [](Endpoint& ep) { return EndpointOpenStdio(ep); });
+        bool carrierBefore = false;
+        bool dropped = false;
+        if (e != nullptr) {
+            pump.endpoint = e;
+            PumpOnce(pump, 50);
+            carrierBefore = Carrier(*e);
+            close(closeReading ? out[0] : in[1]);
+            dropped = PumpUntil(pump, [&] { return !Carrier(*e); }, 1000);
+        }
+        CloseEndpoints();
+        pump = EndpointPump();
+        dup2(savedIn, STDIN_FILENO);
+        dup2(savedOut, STDOUT_FILENO);
+        close(savedIn);
+        close(savedOut);
+        close(closeReading ? in[1] : out[0]);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(carrierBefore);
+        EXPECT_TRUE(dropped);
+    }
+}
+
 TEST_F(EndpointStream, SettingsChooseTheEndpointAndItsOptions) {
     SocketPair pair;
     std::string fd = "fd:" + std::to_string(pair.door);
