@@ -13,11 +13,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/host/settings.h"
-
 namespace {
 
-constexpr const char* kDefaultLog = "doorkit.log";
 constexpr int kLineMax = 512;
 // Lines waiting for the node; more than a start-up's warnings never are.
 constexpr int kHeldMax = 16384;
@@ -237,12 +234,8 @@ void KitLogStart() {
     struct stat info {};
     if (fstat(STDERR_FILENO, &info) == 0 && S_ISSOCK(info.st_mode)) gStderrCallers = true;
     gToFile = gStderrCallers;
-    const char* raw = std::getenv("DOORKIT_LOG");
-    if (!RawSetting("LOG", gPath, sizeof gPath)) {
-        std::snprintf(gPath, sizeof gPath, "%s", kDefaultLog);
-        if (raw != nullptr)
-            KitWarn("DOORKIT_LOG=\"%s\" is not usable; using %s", SettingShown(raw).c_str(), kDefaultLog);
-    }
+    // A value set but empty falls back here; the settings check says so.
+    if (!RawSetting("LOG", gPath, sizeof gPath)) std::snprintf(gPath, sizeof gPath, "%s", kKitLogDefault);
     CheckLog();
 }
 

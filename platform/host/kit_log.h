@@ -6,6 +6,9 @@
 // input and output never sees it.
 #pragma once
 
+// The log's name when DOORKIT_LOG names none, in the door's folder.
+constexpr const char* kKitLogDefault = "doorkit.log";
+
 // Chooses where warnings go: the log when a port's caller is on stdio
 // (DOORKIT_COMn=stdio) or stderr is a socket. First thing at platform start.
 void KitLogStart();
