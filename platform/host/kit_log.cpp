@@ -27,7 +27,8 @@ bool gStderrCallers = false;
 // Why the log cannot be written, as one line for stderr, said once: at
 // once while stderr is the sysop's, else once the terminal is put back.
 char gTrouble[kLineMax];
-std::atomic<int> gTroubleLength{0};
+std::atomic<bool> gTroubleTaken{false};  // the first reason claims the line
+std::atomic<int> gTroubleLength{0};      // set once the line is whole
 std::atomic<bool> gTroubleSaid{false};
 char gPath[kPathMax] = "doorkit.log";
 std::atomic<int> gNode{0};  // 0 while unknown
@@ -83,7 +84,7 @@ void SayTroubleNow() {
 // while stderr is the sysop's. Only plain stores and write: it may run in a
 // signal handler.
 void Trouble(const char* why) {
-    if (gTroubleLength.load() != 0) return;
+    if (gTroubleTaken.exchange(true)) return;
     int n = Put(gTrouble, 0, "doorkit: the log ");
     n = Put(gTrouble, n, gPath);
     n = Put(gTrouble, n, " cannot be written: ");
@@ -223,6 +224,7 @@ void KitLogStart() {
     gNode.store(0);
     gHeldLength.store(0);
     gStderrCallers = false;
+    gTroubleTaken.store(false);
     gTroubleLength.store(0);
     gTroubleSaid.store(false);
     for (int port = 1; port <= 4; ++port) {
