@@ -61,14 +61,24 @@ void TimeLimitExceeded() {
     DoorEndFor(kEndTimeUp);
 }
 
+namespace {
+
+// A help line on the screen, and as text where the screen is not seen.
+void HelpLineOut(const String& text) {
+    ConsoleWriteLine(text);
+    ConsolePlainLine(text);
+}
+
+}  // namespace
+
 void ShowCommandHelp() {
-    ConsoleWriteLine(TextJoin(DoorState.DoorName, " Command Line Parameters"));
-    ConsoleWriteLine("");
-    ConsoleWriteLine("");
+    HelpLineOut(TextJoin(DoorState.DoorName, " Command Line Parameters"));
+    HelpLineOut(MakeText(""));
+    HelpLineOut(MakeText(""));
     for (const HelpLine& line : kHelpLines) {
         String text = PadRight(MakeText(line.form), kHelpFormWidth, ' ');
         TextAppend(text, line.text);
-        ConsoleWriteLine(text);
+        HelpLineOut(text);
     }
     // The serial port is not open yet, so there is nothing of the door's to
     // give back.

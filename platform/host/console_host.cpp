@@ -1,9 +1,12 @@
 // Chooses the console's backend.
 #include "platform/host/console_host.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/cp437.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
@@ -48,6 +51,20 @@ void ConsoleHostLeaveStdio() {
 }
 
 bool ConsoleHostIsTerminal() { return gTerminal; }
+
+void ConsolePlainLine(const char* chars, int count) {
+    if (gTerminal || EndpointsUseStdio() || isatty(STDOUT_FILENO)) return;
+    char line[4 * 255 + 1];
+    int n = 0;
+    for (int i = 0; i < count && i < 255; ++i)
+        for (const char* u = Cp437ToUtf8(static_cast<std::uint8_t>(chars[i])); *u != '\0'; ++u) line[n++] = *u;
+    line[n++] = '\n';
+    for (int done = 0; done < n;) {
+        ssize_t w = write(STDOUT_FILENO, line + done, static_cast<std::size_t>(n - done));
+        if (w <= 0) return;  // a reader gone takes nothing
+        done += static_cast<int>(w);
+    }
+}
 
 void ConsoleHostRestore() {
     TerminalClose();
