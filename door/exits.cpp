@@ -61,24 +61,14 @@ void TimeLimitExceeded() {
     DoorEndFor(kEndTimeUp);
 }
 
-namespace {
-
-// A help line on the screen, and as text where the screen is not seen.
-void HelpLineOut(const String& text) {
-    ConsoleWriteLine(text);
-    ConsolePlainLine(text);
-}
-
-}  // namespace
-
 void ShowCommandHelp() {
-    HelpLineOut(TextJoin(DoorState.DoorName, " Command Line Parameters"));
-    HelpLineOut(MakeText(""));
-    HelpLineOut(MakeText(""));
+    ConsoleWriteLine(TextJoin(DoorState.DoorName, " Command Line Parameters"));
+    ConsoleWriteLine("");
+    ConsoleWriteLine("");
     for (const HelpLine& line : kHelpLines) {
         String text = PadRight(MakeText(line.form), kHelpFormWidth, ' ');
         TextAppend(text, line.text);
-        HelpLineOut(text);
+        ConsoleWriteLine(text);
     }
     // The serial port is not open yet, so there is nothing of the door's to
     // give back.

@@ -27,13 +27,6 @@ template <int N>
 void ConsoleWriteLine(const Text<N>& t) { ConsoleWriteChars(t.chars, t.length); ConsoleWriteChars("\r\n", 2); }
 inline void ConsoleWriteLine(const char* s) { ConsoleWriteChars(s, CStringLength(s)); ConsoleWriteChars("\r\n", 2); }
 
-// A line for a sysop who reads the door's output off a pipe (`testdoor /? |
-// less`): written as text to standard output when that is no terminal and
-// no caller's line, so that nothing shows the screen; nothing otherwise.
-void ConsolePlainLine(const char* chars, int count);
-template <int N>
-void ConsolePlainLine(const Text<N>& t) { ConsolePlainLine(t.chars, t.length); }
-
 // A local key is waiting, or the scan code of an extended key is still to be read.
 bool ConsoleKeyWaiting();
 // The local keys are gone for good: none is queued and none can ever come

@@ -106,7 +106,4 @@ void ToneOn(int hertz) {
     PortOut(kSpeakerGate, static_cast<std::uint8_t>(PortIn(kSpeakerGate) | 3));
 }
 
-// DOS shows the screen wherever its output goes.
-void ConsolePlainLine(const char*, int) {}
-
 void ToneOff() { PortOut(kSpeakerGate, static_cast<std::uint8_t>(PortIn(kSpeakerGate) & ~3)); }

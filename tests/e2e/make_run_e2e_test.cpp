@@ -1,6 +1,6 @@
 // `make run` as a newcomer types it, into a build folder of its own: it
-// builds the door alone, says nothing of the build, and runs the door with
-// the example files; `make install` refuses a prefix inside the checkout.
+// builds the door alone, says nothing of the build, and runs the door on a
+// copy of the example files; `make install` refuses a prefix inside the checkout.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,11 +26,11 @@ bool Shell(const std::string& command, std::string& output) {
 TEST(MakeRun, BuildsTheDoorAloneQuietlyAndRunsItOnTheExampleFiles) {
     std::string build = MakeScratchDir();
     std::string out;
-    // Stdout is a pipe here, so the help comes as text.
-    ASSERT_TRUE(Shell("make -C '" DOORKIT_SOURCE_DIR "' run JOBS=4 'ARGS=/?' BUILD='" + build + "'", out)) << out;
-    EXPECT_NE(out.find("/?             {Show this Screen}"), std::string::npos) << out;
-    for (const char* progress : {"Building CXX", "Linking", "%]", "-- "})
-        EXPECT_EQ(out.find(progress), std::string::npos) << progress << "\n" << out;
+    // No terminal here, so the door shows its help on a screen nobody sees
+    // and ends: the whole run, set-up and build included, says nothing.
+    ASSERT_TRUE(Shell("cd '" DOORKIT_SOURCE_DIR "' && make run JOBS=4 'ARGS=/?' BUILD='" + build + "' </dev/null", out))
+        << out;
+    EXPECT_EQ(out, "");
     EXPECT_TRUE(fs::exists(fs::path(build) / "testdoor"));
     for (const char* file : {"run/DOOR.CTL", "run/DROP.INI", "run/DOOR.SYS"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(build) / file)) << file;
