@@ -74,9 +74,10 @@ struct Decoder {
     bool afterCr;       // a LF close behind a CR is the same Enter
     std::int64_t crMs;
     bool utf8;
+    bool localeBytes;  // the locale has 8-bit characters of its own (Latin-1, say)
 };
 
-Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, {}, 0, 0, false, false, 0, true};
+Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, {}, 0, 0, false, false, 0, true, false};
 // Where the keys of the current call go.
 std::uint8_t* gOut = nullptr;
 int gOutCount = 0;
@@ -130,7 +131,7 @@ void PushCodePoint(char32_t code) {
 // locale's own set, where it has 8-bit characters; else the byte is no key,
 // and no Alt combination waits on it any more.
 void TakeLocaleByte(std::uint8_t b) {
-    if (!gDecoder.utf8) {
+    if (gDecoder.localeBytes) {
         std::mbstate_t state{};
         wchar_t wide = 0;
         char c = static_cast<char>(b);
@@ -198,8 +199,8 @@ void TakeHighByte(std::uint8_t b, std::int64_t nowMs) {
 }
 
 // Whether held bytes wait for the ESC delay to be read by the locale: only
-// a locale that is not UTF-8 can read them at all.
-bool HeldPending() { return !gDecoder.utf8 && gDecoder.continuationsDue > 0; }
+// a locale with 8-bit characters of its own can read them at all.
+bool HeldPending() { return gDecoder.localeBytes && gDecoder.continuationsDue > 0; }
 
 // Takes one byte outside an escape sequence.
 void TakeGroundByte(std::uint8_t b, std::int64_t nowMs, bool afterCr) {
@@ -307,7 +308,14 @@ void KeyDecoderReset() {
     gDecoder.afterCr = false;
 }
 
-void KeyDecoderSetUtf8(bool utf8) { gDecoder.utf8 = utf8; }
+void KeyDecoderSetUtf8(bool utf8) {
+    gDecoder.utf8 = utf8;
+    // A locale of 7-bit characters (C, POSIX) reads no byte from 128 up.
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    char letter = static_cast<char>(0xE9);
+    gDecoder.localeBytes = !utf8 && std::mbrtowc(&wide, &letter, 1, &state) == 1;
+}
 
 void KeyDecoderLearn(const char* sequence, std::uint8_t scanCode) {
     if (sequence == nullptr || sequence[0] != static_cast<char>(kEsc) || gLearnedCount == kLearnedMax) return;

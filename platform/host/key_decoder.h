@@ -15,8 +15,8 @@ void KeyDecoderReset();
 // Whether the locale is UTF-8 (the default). Bytes from 128 up are read as
 // UTF-8 either way; in a locale that is not, a byte that is no part of a
 // UTF-8 character is read as one of the locale's own set (when it has
-// 8-bit characters, else it is no key), and the start of one that stays
-// unfinished for the ESC delay too.
+// 8-bit characters, else it is no key), and so is the start of one that
+// stays unfinished for the ESC delay in such a locale.
 void KeyDecoderSetUtf8(bool utf8);
 // Adds a sequence the current terminal sends for the key with 'scanCode';
 // one that does not start with ESC, or is too long, is ignored.

@@ -239,16 +239,15 @@ TEST_F(KeyDecoderTest, Utf8WhateverTheLocaleAndNoKeyLostAfterAByteNotRead) {
             EXPECT_EQ(TakeKeys(), c.keys) << c.name << (utf8Locale ? " (UTF-8 locale)" : " (C locale)");
         }
     }
-    // In a locale of its own, the start of a letter left alone is read by
-    // the locale once the ESC delay has run out (the C locale reads none).
+    // The C locale reads no byte alone, so the start of a letter left alone
+    // waits for nothing: the next key ends it.
     KeyDecoderSetUtf8(false);
     std::int64_t t = Later();
     FeedAt("\xc3", t);
-    EXPECT_EQ(KeyDecoderDelayMs(t), kEscapeDelayMs);
-    ExpireAt(t + kEscapeDelayMs);
-    EXPECT_EQ(KeyDecoderDelayMs(t + kEscapeDelayMs), -1);
+    EXPECT_EQ(KeyDecoderDelayMs(t), -1);
+    FeedAt("x", t + 1000);
     KeyDecoderSetUtf8(true);
-    EXPECT_EQ(TakeKeys(), Keys{});
+    EXPECT_EQ(TakeKeys(), Keys{'x'});
 }
 
 TEST_F(KeyDecoderTest, HeadlessKeysFromAPipeUntilItsEnd) {
