@@ -1,5 +1,7 @@
 #include "platform/host/console_backend.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,10 @@ struct Backend {
     const char* chosen = "terminal";  // DOORKIT_CONSOLE
     bool held = false;
     bool terminal = false;
+    // The sysop is at a terminal whose stdout goes elsewhere (`testdoor /? |
+    // less`): the last screen is handed to that pipe as text at the end, as a
+    // terminal keeps it.
+    bool screenAsTextAtEnd = false;
 };
 
 Backend gBackend;
@@ -26,8 +32,9 @@ void Open() {
     // A caller on stdin and stdout owns them: the sysop's screen is not drawn
     // there and no local keys are read from them.
     bool callerOnStdio = EndpointsUseStdio();
-    gBackend.terminal =
-        std::strcmp(gBackend.chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(gBackend.model);
+    bool wanted = std::strcmp(gBackend.chosen, "terminal") == 0 && !callerOnStdio;
+    gBackend.terminal = wanted && TerminalOpen(gBackend.model);
+    gBackend.screenAsTextAtEnd = wanted && !gBackend.terminal && isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO);
     if (gBackend.terminal) {
         static bool atExit = false;
         if (!atExit) {
@@ -61,6 +68,7 @@ bool ConsoleBackendOpenHeld() {
 
 void ConsoleBackendLeaveStdio() {
     gBackend.held = false;
+    gBackend.screenAsTextAtEnd = false;
     TerminalGiveUp();
     ConsoleBackendClose();
     TerminalReadInputFrom(-1);
@@ -71,4 +79,10 @@ bool ConsoleBackendIsTerminal() { return gBackend.terminal; }
 void ConsoleBackendClose() {
     TerminalClose();
     gBackend.terminal = false;
+}
+
+bool ConsoleBackendTakeScreenAsText() {
+    bool asText = gBackend.screenAsTextAtEnd;
+    gBackend.screenAsTextAtEnd = false;
+    return asText;
 }

@@ -19,3 +19,6 @@ void ConsoleBackendLeaveStdio();
 bool ConsoleBackendIsTerminal();
 // The terminal given up; the console goes on headless.
 void ConsoleBackendClose();
+// Once, at the end: whether the last screen goes to stdout as text (a
+// sysop at a terminal whose stdout is a pipe or a file).
+bool ConsoleBackendTakeScreenAsText();

@@ -35,7 +35,7 @@ void TakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     bool telnet = commType == kCommTelnet && !stdio;
     if (stdio) {
         // The caller owns stdin and stdout from now on, and stderr with them.
-        KitLogToFile();
+        KitLogCallerOnStdio();
         ConsoleHostLeaveStdio();
     }
     bool running = BusRunning();
