@@ -80,25 +80,35 @@ void ShowSysopKeyHelp() {
     ConsoleWrite(help);
 }
 
-void UpdateStatusLine() {
+namespace {
+
+// Row 25 and the time-limit test; a wait for a key redraws only the
+// countdown ('wholeRow' off), which goes out in one drawing.
+void DrawStatusLine(bool wholeRow) {
+    Elapsed e = ElapsedSinceStart();
+    // In a wait: nothing before the first update, nor within the same second.
+    if (!wholeRow && (gShownSecond == 0 || e.seconds + 1 == gShownSecond)) return;
     int column = ConsoleColumn();
     int row = ConsoleRow();
     ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows);
     ConsoleSetFore(kWhite);
     ConsoleSetBack(kBlue);
-    if (DoorState.StatusMode == 0) {
+    if (wholeRow && DoorState.StatusMode == 0) {
         ShowCallerLine();
-    } else if (DoorState.StatusMode == 1) {
+    } else if (wholeRow && DoorState.StatusMode == 1) {
         ShowSysopKeyHelp();
     }
-    Elapsed e = ElapsedSinceStart();
+    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
 
-    if (MinutesRemaining() < DoorState.TimeFloor) {
+    // The countdown alone takes the remaining minutes from the same reading
+    // of the clock (its minute figure is one less): the time slice that
+    // MinutesRemaining gives up would show the row half drawn, the cursor in
+    // the corner, a second drawing a second for a waiting door.
+    if ((wholeRow ? MinutesRemaining() : minutes + 1) < DoorState.TimeFloor) {
         TimeLimitExceeded();
     }
 
     gShownSecond = static_cast<std::uint8_t>(e.seconds + 1);
-    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
     std::int32_t seconds = 60 - e.seconds;
     ConsoleGoto(kCountdownColumn, kStatusRow);
     ConsoleClearEol();
@@ -117,9 +127,10 @@ void UpdateStatusLine() {
     ConsoleGoto(column, row);
 }
 
-void UpdateStatusLineWhenDue() {
-    // A door that has drawn no status line yet is not given one here.
-    if (gShownSecond != 0 && ElapsedSinceStart().seconds + 1 != gShownSecond) UpdateStatusLine();
-}
+}  // namespace
+
+void UpdateStatusLine() { DrawStatusLine(true); }
+
+void UpdateStatusLineWhenDue() { DrawStatusLine(false); }
 
 void StatusLineForget() { gShownSecond = 0; }
