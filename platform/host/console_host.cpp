@@ -1,60 +1,78 @@
-// Chooses the console's backend.
+// The host console: its model started, the backend that shows it, and the
+// last screen as text for a sysop whose stdout goes elsewhere.
 #include "platform/host/console_host.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <unistd.h>
 
+#include "platform/host/console_backend.h"
+#include "platform/host/cp437.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal_draw.h"
 #include "platform/host/terminal_input.h"
-#include "platform/host/terminal_restore.h"
 
 namespace {
 
-bool gTerminal = false;
+// The rows up to the last non-blank one, trailing blanks left out, as UTF-8
+// lines on stdout.
+bool BlankCell(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// Columns of 'row' up to its last non-blank one.
+int RowLength(int row) {
+    int end = kScreenColumns;
+    while (end > 0 && BlankCell(gConsole.chars[row][end - 1])) --end;
+    return end;
+}
+
+void WriteScreenAsText() {
+    int rows = kScreenRows;
+    while (rows > 0 && RowLength(rows - 1) == 0) --rows;
+    for (int row = 0; row < rows; ++row) {
+        char line[kScreenColumns * 3 + 1];
+        int n = 0;
+        for (int c = 0, end = RowLength(row); c < end; ++c) {
+            std::uint8_t ch = gConsole.chars[row][c];
+            for (const char* u = Cp437ToUtf8(BlankCell(ch) ? ' ' : ch); *u != '\0'; ++u) line[n++] = *u;
+        }
+        line[n++] = '\n';
+        for (int done = 0; done < n;) {
+            ssize_t w = write(STDOUT_FILENO, line + done, static_cast<std::size_t>(n - done));
+            if (w <= 0) return;  // a reader gone takes nothing
+            done += static_cast<int>(w);
+        }
+    }
+}
 
 }  // namespace
 
 void ConsoleHostStart() {
-    static const char* const kChoices[] = {"terminal", "headless", nullptr};
-    const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
     ConsoleModelReset();
-    // A caller on stdin and stdout owns them: the sysop's screen is not drawn
-    // there and no local keys are read from them.
-    bool callerOnStdio = EndpointsUseStdio();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
-    if (gTerminal) {
-        static bool atExit = false;
-        if (!atExit) {
-            std::atexit(TerminalClose);
-            atExit = true;
-        }
-        TerminalReadKeysFromScreen();
-    } else if (callerOnStdio) {
-        TerminalReadInputFrom(-1);
-    } else {
-        TerminalStartHeadless();
-    }
+    ConsoleBackendStart(&gConsole, false);
     ConsoleHostFlush();
 }
 
-void ConsoleHostLeaveStdio() {
-    TerminalGiveUp();
-    TerminalClose();
-    TerminalReadInputFrom(-1);
-    gTerminal = false;
+void ConsoleHostStartHeld() {
+    ConsoleModelReset();
+    ConsoleBackendStart(&gConsole, true);
 }
 
-bool ConsoleHostIsTerminal() { return gTerminal; }
+void ConsoleHostOpenHeld() {
+    if (ConsoleBackendOpenHeld()) ConsoleHostFlush();
+}
+
+void ConsoleHostLeaveStdio() { ConsoleBackendLeaveStdio(); }
+
+bool ConsoleHostIsTerminal() { return ConsoleBackendIsTerminal(); }
 
 void ConsoleHostRestore() {
-    TerminalClose();
-    gTerminal = false;
+    ConsoleBackendClose();
+    if (ConsoleBackendTakeScreenAsText() && !EndpointsUseStdio()) WriteScreenAsText();
 }
 
-void ConsoleHostPollInput() { TerminalTakeInput(); }
+void ConsoleHostPollInput() {
+    ConsoleHostOpenHeld();
+    TerminalTakeInput();
+}
 
 // A release that sleeps wakes for a drawing held for its frame; the next
 // release sends it.

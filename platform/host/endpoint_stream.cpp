@@ -65,9 +65,26 @@ void SetNonBlocking(int fd, int& saved) {
 // How long an automatic character set waits for the caller's terminal type.
 constexpr std::int64_t kTerminalAnswerNs = 1'000'000'000;
 
+// The caller's terminal in the log, with the size it sent.
+void NoteTerminal(const StreamState& s) {
+    const TelnetFilter& t = s.telnet;
+    KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height,
+            s.options.utf8 ? "utf8" : "cp437");
+}
+
+// The note waits for the window size as long as the type was waited for:
+// a size sent after the type is logged too.
+void NoteTerminalWhenSized(StreamState& s) {
+    if (!s.terminalNotePending) return;
+    if (!s.telnet.sizeAnswered && NowNs() < s.charsetDueNs) return;
+    s.terminalNotePending = false;
+    NoteTerminal(s);
+}
+
 // An automatic character set waits for the caller's terminal type (and the
 // door's output with it), 1 s at most; answers whether it is chosen.
 bool CharsetSettled(StreamState& s) {
+    NoteTerminalWhenSized(s);
     if (!s.options.charsetAuto) return true;
     const TelnetFilter& t = s.telnet;
     bool answered = t.telnet != nullptr && t.terminalAnswered;
@@ -78,33 +95,62 @@ bool CharsetSettled(StreamState& s) {
     const char* chosen = s.options.utf8 ? "utf8" : "cp437";
     if (!s.options.telnet)
         KitNote("COM%d: no telnet on the line to ask the caller's terminal: %s", s.port, chosen);
-    else if (answered && t.terminal[0] != '\0')
-        KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height, chosen);
-    else if (answered)
+    else if (answered && t.terminal[0] != '\0') {
+        s.terminalNotePending = true;
+        NoteTerminalWhenSized(s);
+    } else if (answered)
         KitNote("COM%d: the caller's terminal names no type: %s", s.port, chosen);
     else
         KitNote("COM%d: the caller's terminal named no type within 1 s: %s", s.port, chosen);
     return true;
 }
 
+// A lead byte of an any-in line waits this long for the rest of its
+// sequence; then it is the PC character it is. A UTF-8 terminal sends a
+// character's bytes in one write, so they arrive together.
+constexpr std::int64_t kSequenceWaitNs = 50'000'000;
+
+// Decoded bytes into the input queue, DEL as Backspace where asked.
+void PushDecoded(StreamState& s, std::uint8_t* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (bytes[i] == kDel && s.options.delAsBs) bytes[i] = kBackspace;
+    QueuePush(s.in, bytes, n);
+}
+
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
     if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, data, kReadChunk, s.replies);
+        n = TelnetFilterInput(s.telnet, raw, n, NowNs() / 1'000'000, data, kReadChunk, s.replies);
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
-        if (ch < 0) continue;
-        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
-        auto b = static_cast<std::uint8_t>(ch);
-        QueuePush(s.in, &b, 1);
+        std::uint8_t decoded[kCharsetMaxDecoded];
+        int count = 1;
+        decoded[0] = raw[i];
+        if (s.options.anyIn) {
+            count = CharsetDecodeTolerant(s.utf8, raw[i], decoded);
+        } else if (s.options.utf8 || s.options.utf8In) {
+            int ch = CharsetDecode(s.utf8, raw[i]);
+            count = ch < 0 ? 0 : 1;
+            decoded[0] = static_cast<std::uint8_t>(ch);
+        }
+        PushDecoded(s, decoded, count);
     }
+    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) s.sequenceDueNs = NowNs() + kSequenceWaitNs;
+}
+
+// An open sequence of an any-in line whose rest did not come in time.
+void ReleaseSequence(StreamState& s) {
+    if (!s.options.anyIn || !CharsetDecodeOpen(s.utf8) || NowNs() < s.sequenceDueNs) return;
+    if (QueueRoom(s.in) < kCharsetMaxDecoded) return;  // the next look, once the UART took some
+    std::uint8_t held[kCharsetMaxDecoded];
+    PushDecoded(s, held, CharsetDecodeRelease(s.utf8, held));
 }
 
 void ReadIn(StreamState& s) {
-    int room = QueueRoom(s.in);
+    // Room is kept for the bytes of a sequence that breaks off.
+    int room = QueueRoom(s.in) - (s.options.anyIn ? kCharsetMaxDecoded : 0);
     if (room <= 0) return;
     std::uint8_t raw[kReadChunk];
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
@@ -162,6 +208,8 @@ StreamState& StreamClaim(Endpoint& e) {
     s.options = e.options;
     s.port = e.port;
     s.charsetDueNs = 0;
+    s.sequenceDueNs = 0;
+    s.terminalNotePending = false;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
     QueueClear(s.in);
@@ -217,6 +265,7 @@ bool FloodHeldBack(StreamState& s) {
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
+    ReleaseSequence(s);
     if (QueueCount(s.in) == 0 || max <= 0) return 0;
     int n = FloodHeldBack(s) ? 0 : PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
     s.heldByPace = n == 0;
@@ -257,6 +306,7 @@ void StreamSpeed(Endpoint& e, std::int32_t bitsPerSecond) { StreamOf(e).charNs =
 int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
+    NoteTerminalWhenSized(s);  // the wait for the size may be over
     s.wantSend = wantSend;
     // A wait follows: what is queued goes out now, and the wait asks for
     // POLLOUT only for what the descriptor would not take.
@@ -277,7 +327,11 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
         writeEvents = 0;
     }
     if (readEvents != 0 && n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
-    if (writeEvents != 0 && n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
+    // A write side of its own is watched even with nothing to send: its
+    // reader going away (a hang-up or an error, which poll always reports)
+    // is the caller gone, and it says so only once.
+    if ((writeEvents != 0 || s.writeFd != s.readFd) && s.writeFd >= 0 && n < max)
+        fds[n++] = pollfd{s.writeFd, writeEvents, 0};
     return n;
 }
 
@@ -308,8 +362,12 @@ int StreamTimeoutMs(Endpoint& e) {
         bool flood = static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs > kStreamPaceBatchMs * 1'000'000LL;
         t = MsUntil(flood ? BatchDueNs(s) : s.nextInNs);
     }
-    if (s.options.charsetAuto) {
+    if (s.options.charsetAuto || s.terminalNotePending) {
         int due = MsUntil(s.charsetDueNs);
+        if (t < 0 || due < t) t = due;
+    }
+    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) {
+        int due = MsUntil(s.sequenceDueNs);
         if (t < 0 || due < t) t = due;
     }
     // Paced output the bus holds is due when the clock says, if there is room.
@@ -337,6 +395,8 @@ void StreamClose(Endpoint& e) {
         poll(&p, 1, kCloseDrainStepMs);
     }
     StreamRestore(e);
+    if (s.terminalNotePending) NoteTerminal(s);
+    s.terminalNotePending = false;
     TelnetFilterStop(s.telnet);
     if (s.ownsFds) {
         if (s.readFd >= 0) close(s.readFd);

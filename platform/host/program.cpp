@@ -51,6 +51,7 @@ constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
     KitLogFlush,
     TerminalRestore,
+    KitLogSayTrouble,
 };
 
 std::atomic<bool> gRestored{false};
@@ -205,6 +206,7 @@ void ProgramSetArgs(int argc, char** argv) {
 
 void PlatformStart(int argc, char** argv) {
     ProgramSetArgs(argc, argv);
+    EndpointsNoteInherited();  // before the kit opens a descriptor of its own
     KitLogStart();
     SettingsCheck();
     ClockStart();
@@ -218,8 +220,7 @@ void PlatformStart(int argc, char** argv) {
     FossilDriverStart(board.fossilResident);
     for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
-    ConsoleHostStart();
-    if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
+    ConsoleHostStartHeld();  // opened once the door's line is known
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }

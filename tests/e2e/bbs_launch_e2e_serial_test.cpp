@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/bbs_launcher.h"
 #include "support/caller_line.h"
@@ -33,20 +38,52 @@ class BbsLaunchTest : public ::testing::Test {
 protected:
     void TearDown() override { BbsEnd(run_); }
     std::string Log() { return ReadFile(run_.doorDir + "/doorkit.log"); }
+    // The log once it holds 'text', or as it is after 3 s.
+    std::string LogWith(const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::string log = Log();
+        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            log = Log();
+        }
+        return log;
+    }
     BbsLaunch run_;
 };
 
 // The BBS's stdio mode with no setting at all: DOOR32.SYS's handle -1 puts
-// the caller on the pty; Backspace as DEL corrects a typo; the caller's
-// leaving ends the door through its carrier-lost exit.
+// the caller on the pty, whose first bytes are the door's title (nothing of
+// the sysop's terminal, which the door never opens there); Backspace as DEL
+// corrects a typo; the caller's leaving ends the door through its
+// carrier-lost exit.
 TEST_F(BbsLaunchTest, StdioModeTakesTheLineFromDoor32AndTheCallersDelErases) {
     ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {}, {}}));
     ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    {
+        std::lock_guard<std::mutex> hold(run_.lock);
+        std::size_t title = run_.got.find("Zentrel/3 Test Door");
+        ASSERT_NE(title, std::string::npos);
+        EXPECT_TRUE(std::regex_match(run_.got.substr(0, title), std::regex("(\x1B\\[[0-9;]*m)*")))
+            << "before the title: " << ::testing::PrintToString(run_.got.substr(0, title));
+    }
     BbsCallerTypes(run_, "helo\x7Flo\r");
     ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
     EXPECT_NE(Log().find("node 1: COM1: the drop file's line (telnet, handle -1) is stdio"), std::string::npos)
         << Log();
     BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A caller with one minute who never types, on a clock 60 times fast: the
+// time limit ends the door while it waits for the key, once that minute and
+// one further whole minute have passed, well before the idle limit.
+TEST_F(BbsLaunchTest, TimeLimitEndsTheDoorWhileItWaitsForAKey) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1, "John Smith", 1), {"DOORKIT_CLOCK_RATE=60"}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(BbsCallerSees(run_, "(*** Time limit exceeded ***)\n\r\n\r", 10000)) << run_.got;
+    // Two door minutes are two seconds here; the idle limit would take four.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
 }
 
@@ -62,6 +99,43 @@ TEST_F(BbsLaunchTest, SocketModeWithUtf8InputDecodesTheCallersTyping) {
     EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// One menu entry serves callers whose terminals send UTF-8 and callers whose
+// terminals send the PC's characters: both the stdio entry (no setting) and
+// the socket entry (with any-in) read é from either. The log names the line
+// and its character set in both modes.
+TEST_F(BbsLaunchTest, OneEntryReadsUtf8AndCp437Callers) {
+    const struct {
+        BbsMode mode;
+        std::vector<std::string> env;
+        std::string logged;
+    } entries[] = {
+        {BbsMode::kStdio, {}, "node 1: COM1 is stdio, charset any-in, DEL bs\n"},
+        {BbsMode::kSocket, {"DOORKIT_COM1_CHARSET=any-in"}, ", charset any-in, DEL bs\n"},
+    };
+    for (const auto& entry : entries) {
+        for (const char* typed : {"\u00E9", "\x82"}) {
+            SCOPED_TRACE(std::string(entry.mode == BbsMode::kStdio ? "stdio " : "socket ") +
+                         ::testing::PrintToString(std::string(typed)));
+            ASSERT_TRUE(BbsStart(run_, {entry.mode, Door32Text(2, -1), entry.env, {}}));
+            ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+            BbsCallerTypes(run_, "x\r");
+            ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+            BbsCallerTypes(run_, typed);
+            EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
+            std::string log = Log();
+            EXPECT_NE(log.find(entry.logged), std::string::npos) << log;
+            if (entry.mode == BbsMode::kSocket) {
+                EXPECT_NE(log.find("COM1: the drop file's line (telnet, handle -1) gives way to DOORKIT_COM1\n"),
+                          std::string::npos)
+                    << log;
+            }
+            BbsCallerLeaves(run_);
+            EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+            BbsEnd(run_);
+        }
+    }
 }
 
 // The BBS hands its caller's socket over as a descriptor that DOOR32.SYS
@@ -99,6 +173,37 @@ TEST_F(BbsLaunchTest, WarningsOfACallerOnStdioGoToTheLog) {
         << log;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A log that is a FIFO or a symbolic link: the door neither waits on it nor
+// writes through it.
+TEST_F(BbsLaunchTest, ALogThatIsAFifoOrALinkNeitherHangsTheDoorNorIsFollowed) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("doorkit-bbs-log-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "passwd") << "root:x:0:0::/root:/bin/sh\n";
+    fs::create_symlink(dir / "passwd", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* log : {"link", "dangling", "fifo"}) {
+        SCOPED_TRACE(log);
+        std::string setting = "DOORKIT_LOG=" + (dir / log).string();
+        ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {setting}, {}}));
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        BbsCallerTypes(run_, "hello\r");
+        ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
+        // Said once, before the screen opens, as any warning of the start.
+        std::string said = "doorkit: the log " + (dir / log).string() + " cannot be written: it is ";
+        EXPECT_EQ(run_.got.find(said), 0u) << run_.got;
+        EXPECT_EQ(run_.got.rfind("doorkit: "), 0u) << run_.got;
+        BbsCallerLeaves(run_);
+        EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+        BbsEnd(run_);
+        EXPECT_EQ(ReadFile((dir / "passwd").string()), "root:x:0:0::/root:/bin/sh\n");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+    fs::remove_all(dir);
 }
 
 // The BBS's SIGHUP comes right after the door closed the caller's socket
@@ -162,19 +267,24 @@ TEST_F(BbsLaunchTest, TelnetCallersXtermGetsUtf8) {
     StopDoor(client);
 }
 
-// A caller whose terminal names a BBS type, or nothing within 1 s, gets
+// A caller whose terminal names a BBS type, refuses to name one (the title
+// then at once), or says nothing within 1 s gets
 // the PC's character set: its UTF-8 é is two keys, the first of them 0xC3.
 TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
     using namespace std::string_literals;
     const struct {
         std::string answer;  // WILL TTYPE, its IS, and the window size
+        std::string later;   // sent a little later
         const char* logged;
         int withinMs;  // the door's first output after the answer; 0: after the wait
     } cases[] = {
-        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s, "",
          "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n", 600},
-        {"\xFF\xFC\x18"s, "COM1: the caller's terminal names no type: cp437\n", 600},
-        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n", 0},
+        // The size after the type, within the wait, is logged too.
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0"s, "\xFF\xFA\x1F\x00\x84\x00\x2B\xFF\xF0"s,
+         "COM1: the caller's terminal is ANSI-BBS, 132x43: cp437\n", 600},
+        {"\xFF\xFC\x18"s, "", "COM1: the caller's terminal names no type: cp437\n", 600},
+        {"", "", "COM1: the caller's terminal named no type within 1 s: cp437\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -186,8 +296,13 @@ TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
             EXPECT_TRUE(BbsCallerSees(run_, "Zentrel/3 Test Door", c.withinMs)) << run_.got;
             EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(c.withinMs));
         }
+        if (!c.later.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            BbsCallerTypes(run_, c.later);
+        }
         ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
-        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        std::string log = LogWith(c.logged);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         BbsCallerTypes(run_, "x\r");
         ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
         BbsCallerTypes(run_, "\u00E9");

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +88,11 @@ TEST_F(TerminalRun, TheLastScreenStaysInItsColoursWithThePromptBelow) {
         if (end == "F10") {
             EXPECT_NE(ScreenText(run_).find("The SYSOP has terminated this Door!"), std::string::npos) << ScreenText(run_);
         } else {
-            for (std::size_t r = 1; r < 25; ++r) EXPECT_EQ(left[r - 1], shown[r]) << "row " << r + 1;
+            for (std::size_t r = 1; r < 24; ++r) EXPECT_EQ(left[r - 1], shown[r]) << "row " << r + 1;
+            // The status line as it was, but for its countdown, which moves on
+            // every second while the door waits.
+            EXPECT_EQ(left[23].substr(0, 73), shown[24].substr(0, 73));
+            EXPECT_TRUE(std::regex_match(left[23].substr(73), std::regex("1[01][0-9]:[0-9][0-9]"))) << left[23];
         }
         EXPECT_TRUE(TerminalRestored(run_)) << end;
         StopDoor(run_);
@@ -186,6 +191,20 @@ TEST_F(TerminalRun, KeysFromTheTerminalReachTheDoor) {
     ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
     TypeText(run_, "\u00e9");
     EXPECT_TRUE(WaitForText(run_, "You pressed: \u00e9")) << ScreenText(run_);
+}
+
+TEST_F(TerminalRun, AUtf8KeyIsOneKeyInALocaleWithoutUtf8) {
+    // A minimal system sets no LANG, and its terminal still types UTF-8:
+    // "é" is the key pressed, and the number typed after it all arrives.
+    StartAtPrompt({"LC_ALL=C"});
+    TypeText(run_, "cafe\r");
+    ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
+    TypeText(run_, "\u00e9");
+    ASSERT_TRUE(WaitForText(run_, "Enter a Number Between 1 and 300: ")) << ScreenText(run_);
+    // Without UTF-8 the screen draws it as its plain letter.
+    EXPECT_NE(ScreenText(run_).find("You pressed: e "), std::string::npos) << ScreenText(run_);
+    TypeText(run_, "42\r");
+    EXPECT_TRUE(WaitForText(run_, "You entered : 42")) << ScreenText(run_);
 }
 
 TEST_F(TerminalRun, ControlCIsAKeyNotAnEnd) {
