@@ -171,13 +171,13 @@ TEST_F(DosDoor, HelpShowsTheSixteenLines) {
 
 namespace {
 
-// A .COM shares one 64 KiB segment with its data, heap and stack.
-constexpr std::uintmax_t kComSizeLimit = 60 * 1024;
-
-TEST(DosBuild, TheProgramFitsInSixtyKiB) {
-    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.COM");
-    EXPECT_GT(size, 0u);
-    EXPECT_LE(size, kComSizeLimit) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+// The door's code has a segment of its own; its data segment keeps at least
+// 32 KiB of heap beside the stack.
+TEST(DosBuild, TheDoorKeepsThirtyTwoKiBOfHeap) {
+    std::string report = ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.EXE"), 0u);
+    EXPECT_GE(DosSizeFigure("TESTDOOR", "heap left"), 32 * 1024) << report;
+    EXPECT_GE(DosSizeFigure("TESTDOOR", "stack"), 8 * 1024) << report;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The example door as a .COM on DOSBox's PC (no SHARE there), with a
+// The example door as an .EXE on DOSBox's PC (no SHARE there), with a
 // typed-ahead script: the sysop logs on, adds two lines, reads the news
 // through its more prompt and quits; the wall, the log and the screen are
 // read back, and no lock file stays behind.
@@ -69,9 +69,8 @@ TEST(DosOneLiner, ACallerFromTheDropFileIsLogged) {
     std::filesystem::remove_all(drive);
 }
 
-TEST(DosOneLiner, TheProgramFitsInSixtyKiB) {
-    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "ONELINER.COM");
-    EXPECT_LE(size, 60u * 1024) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/ONELINER.SIZE");
+TEST(DosOneLiner, TheDoorKeepsThirtyTwoKiBOfHeap) {
+    EXPECT_GE(DosSizeFigure("ONELINER", "heap left"), 32 * 1024) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/ONELINER.SIZE");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The installed kit as a door author meets it: `cmake --install` into a
 // fresh prefix, then a door in a folder of its own built from that prefix
-// alone, for Linux and as a .COM, and run on a terminal and on DOSBox.
+// alone, for Linux and as a DOS .EXE, and run on a terminal and on DOSBox.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,10 +78,10 @@ void RunOnATerminal(const std::string& program, const std::string& prefix) {
     fs::remove_all(dir);
 }
 
-// The .COM on DOSBox with the same keys typed ahead.
+// The .EXE on DOSBox with the same keys typed ahead.
 void RunOnDosBox(const std::string& com) {
     std::string drive = MakeDosDrive();
-    fs::copy_file(com, drive + "/HELLO.COM");
+    fs::copy_file(com, drive + "/HELLO.EXE");
     WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rThe Wall\r"));
     EXPECT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "HELLO", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN",
                                   ":done"}))
@@ -116,7 +116,7 @@ TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuild
           found);
     EXPECT_EQ(found, "");
     RunOnATerminal(build + "/hello", kit.prefix);
-    RunOnDosBox(build + "/HELLO.COM");
+    RunOnDosBox(build + "/HELLO.EXE");
 }
 
 }  // namespace
