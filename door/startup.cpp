@@ -8,6 +8,7 @@
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "config/local_logon.h"
+#include "config/memory_notice.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/exits.h"
@@ -25,6 +26,7 @@ void DoorStartSequence() {
     UartStartup();
     CommStartup();
     CtlReset();
+    MemoryNoticeReset();
     AnsiReset();
     DropReset();
     DoorState.LockedBaud = 0;
