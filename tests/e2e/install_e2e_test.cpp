@@ -46,7 +46,7 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
     for (const char* file : {"include/doorkit/door.h", "include/doorkit/door/output.h", "include/doorkit/base/text.h",
                              "include/doorkit/platform/program.h", "lib/libdoorkit.a", "lib/pkgconfig/doorkit.pc",
                              "lib/cmake/doorkit/doorkitConfig.cmake", "lib/cmake/doorkit/dos-toolchain.cmake",
-                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "share/doorkit/DROP.INI"})
+                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "lib/doorkit/dos/dos_exe.ld", "share/doorkit/DROP.INI"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(kit.prefix) / file)) << file;
     // The emulated PC and the host's own parts stay in the tree.
     EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/host"));
