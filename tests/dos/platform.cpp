@@ -1,7 +1,8 @@
 // PLATFORM FILE: the DOS platform's verbs on the real PC, each checked, one
 // "name=0|1" line each into FILE: a routine on the timer-tick vector is
 // entered through the interrupt entry and the vector given back; a pause
-// lasts as long as the BIOS clock says; the heap gives and takes blocks.
+// lasts as long as the BIOS clock says; the heap gives and takes blocks; the
+// build says it is the DOS build.
 #include "base/helpers.h"
 #include "dos/dos_output.h"
 #include "platform/clock.h"
@@ -63,6 +64,12 @@ int main(int argc, char** argv) {
 
     ClockTime t = ClockNow();
     Report("clock-in-range", t.hour < 24 && t.minute < 60 && t.second < 60 && t.hundredths < 100);
+    // What a door's code asks to know it is the DOS build.
+#if defined(DOORKIT_DOS) && DOORKIT_DOS == 1
+    Report("dos-build-defined", true);
+#else
+    Report("dos-build-defined", false);
+#endif
     OutputClose(gOut);
     return 0;
 }

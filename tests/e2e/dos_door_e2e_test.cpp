@@ -184,6 +184,14 @@ TEST(DosBuild, TheDoorKeepsThirtyTwoKiBOfHeap) {
 
 namespace {
 
+// A door compiled for Linux is not told it is the DOS build (PLATFORM below
+// checks that the DOS build is).
+TEST(DosPlatform, OnlyTheDosBuildDefinesItsName) {
+#ifdef DOORKIT_DOS
+    ADD_FAILURE() << "DOORKIT_DOS is defined for Linux";
+#endif
+}
+
 // The platform's verbs on DOSBox's PC, as the PLATFORM program checks them.
 TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
     std::string drive = MakeDosDrive();
@@ -191,7 +199,7 @@ TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
     std::string result = ReadWholeFile(drive + "/RESULT.TXT");
     EXPECT_EQ(result,
               "vector-reads-back=1\r\nroutine-entered=1\r\nvector-given-back=1\r\npause-half-a-second=1\r\n"
-              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\n");
+              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\ndos-build-defined=1\r\n");
     std::filesystem::remove_all(drive);
 }
 
