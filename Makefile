@@ -29,7 +29,7 @@ PORT ?= 2323
 run: build
 	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
-# TESTDOOR.COM and FOSSIL.COM, the DOS build, into $(BUILD)/dos/; their sizes
+# TESTDOOR.EXE and FOSSIL.COM, the DOS build, into $(BUILD)/dos/; their sizes
 # per folder after them.
 dos: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
