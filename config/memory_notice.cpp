@@ -1,7 +1,6 @@
 #include "config/memory_notice.h"
 
 #include "base/helpers.h"
-#include "door/door_log.h"
 #include "platform/console.h"
 
 namespace {
@@ -23,11 +22,12 @@ void MemoryNoticeSay(const String& file, std::size_t missing) {
     TextAppend(line, IntToText(static_cast<std::int32_t>(missing)));
     TextAppend(line, " bytes more");
     ConsoleWriteLine(line);
-    DoorLog(line);
     if (gNoticeCount < kNoticesMax) gNotices[gNoticeCount++] = line;
 }
 
 int MemoryNoticeCount() { return gNoticeCount; }
+
+String MemoryNotice(int index) { return index >= 0 && index < gNoticeCount ? gNotices[index] : String(); }
 
 void MemoryNoticeRepeat() {
     for (int i = 0; i < gNoticeCount; ++i) ConsoleWriteLine(gNotices[i]);

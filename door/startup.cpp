@@ -10,6 +10,7 @@
 #include "config/local_logon.h"
 #include "config/memory_notice.h"
 #include "door/door_clock.h"
+#include "door/door_log.h"
 #include "door/door_state.h"
 #include "door/exits.h"
 #include "platform/clock.h"
@@ -59,6 +60,7 @@ void DoorStartup() {
     ParseCommandLine();
     ReadControlSettings(MakeText(DoorState.ControlFile.chars, DoorState.ControlFile.length));
     LoadDropFile();
+    DoorLogMemoryNotices();
     PlatformTakeLine(DoorState.Node, DoorState.LocalMode ? 0 : DoorState.ComPort, DropCommType(), DropCommHandle());
     if (DoorState.Fossil) DoorState.UseFossil = true;
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();

@@ -11,6 +11,7 @@
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "config/local_logon.h"
+#include "door/door_log.h"
 #include "door/door_state.h"
 #include "platform/memory.h"
 #include "support/oneliner_dir.h"
@@ -412,6 +413,7 @@ TEST_F(DropFileTest, AFileCutShortByMemoryIsSaidOnTheScreenAndInTheLog) {
         DoorState.Node = 1;
         ReadControlSettings(MakeText("DOOR.CTL"));
         LoadDropFile();
+        DoorLogMemoryNotices();  // as the start-up does next
         std::string notice = NoticeRow();
         std::vector<std::string> log = FileLines("DOOR.LOG");
         if (c.file == nullptr) {
@@ -425,7 +427,8 @@ TEST_F(DropFileTest, AFileCutShortByMemoryIsSaidOnTheScreenAndInTheLog) {
         EXPECT_GT(std::atol(notice.c_str() + start.size()), 0) << c.what << ": " << notice;
         EXPECT_EQ(notice.substr(notice.size() - 11), " bytes more") << c.what;
         ASSERT_FALSE(log.empty()) << c.what;
-        EXPECT_EQ(log[0].substr(log[0].find(" Node 1 ") + 8), notice) << c.what;
+        // "YYYY-MM-DD HH:MM:SS Node N ", N the drop file's node once it was read.
+        EXPECT_EQ(log[0].substr(20), std::string("Node ") + (c.dropLines > 0 ? "3 " : "1 ") + notice) << c.what;
         if (c.dropLines > 0) {
             // Exactly the lines not stored, each as its record and characters.
             std::size_t missing = 0;

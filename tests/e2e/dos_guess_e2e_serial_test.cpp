@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/caller_line.h"
+#include "support/dos_modem_call.h"
 #include "support/dosbox_harness.h"
 #include "support/endpoint_pump.h"
 #include "support/oneliner_dir.h"
@@ -45,55 +45,25 @@ std::string Record(const std::string& name, const std::string& date, int plays, 
            "\r\n";
 }
 
-// The caller's side of a visit: what came so far, and how far it was read.
-struct Caller {
-    int fd = -1;
-    std::string got;
-    std::size_t from = 0;
-};
-
-// Reads until one of 'texts' shows past what was read; the one found (and
-// the reading goes on after it), or -1.
-int AwaitOneOf(Caller& c, const std::vector<std::string>& texts) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    for (;;) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            std::size_t at = c.got.find(texts[i], c.from);
-            if (at != std::string::npos) {
-                c.from = at + texts[i].size();
-                return static_cast<int>(i);
-            }
-        }
-        if (std::chrono::steady_clock::now() > until || !CallerReadQuiet(c.fd, c.got, 50)) return -1;
-    }
-}
-
-void Await(Caller& c, const std::string& text) { EXPECT_EQ(AwaitOneOf(c, {text}), 0) << text << "\n" << c.got; }
-
-void Key(Caller& c, const std::string& after, const std::string& keys) {
-    Await(c, after);
-    CallerSend(c.fd, keys);
-}
-
 // The menu's last words, where the door waits for a hot key.
 const char* const kMenu = "uit: ";
 
 // One game by halving: each guess is the middle of what is left, and the
 // door's "higher" or "lower" halves it. The points won.
-int PlayByHalving(Caller& c, char game, int highest) {
-    Key(c, "Which game? ", std::string(1, game));
+int PlayByHalving(ModemCaller& c, char game, int highest) {
+    CallerKeys(c, "Which game? ", std::string(1, game));
     int low = 1, high = highest;
     for (int guess = 1; guess <= 10; ++guess) {
-        Key(c, "Guess " + std::to_string(guess) + " of ", "");
+        CallerKeys(c, "Guess " + std::to_string(guess) + " of ", "");
         int middle = (low + high) / 2;
-        Key(c, ": ", std::to_string(middle) + "\r");
-        int answer = AwaitOneOf(c, {"Higher", "Lower", "You score "});
+        CallerKeys(c, ": ", std::to_string(middle) + "\r");
+        int answer = CallerAwaitOneOf(c, {"Higher", "Lower", "You score "});
         if (answer == 0) low = middle + 1;
         if (answer == 1) high = middle - 1;
         if (answer != 0 && answer != 1) break;
     }
     std::size_t right = c.from;
-    Key(c, "Press any key", " ");
+    CallerKeys(c, "Press any key", " ");
     std::string digits;
     for (std::size_t i = right; i < c.got.size(); ++i) {
         if (c.got[i] == '\x1b') {
@@ -107,11 +77,11 @@ int PlayByHalving(Caller& c, char game, int highest) {
 }
 
 // The score list: nine records, the "more" prompt, the rest.
-std::string ListScores(Caller& c) {
-    Key(c, kMenu, "S");
+std::string ListScores(ModemCaller& c) {
+    CallerKeys(c, kMenu, "S");
     std::size_t start = c.from;
-    Key(c, "-- More", "Y");
-    Key(c, "Press any key", " ");
+    CallerKeys(c, "-- More", "Y");
+    CallerKeys(c, "Press any key", " ");
     return c.got.substr(start, c.from - start);
 }
 
@@ -128,44 +98,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(drive_); }
 
-    // DOSBox with the modem on COM1, ANSWER playing the BBS, then 'door';
-    // 'call' plays the caller once the BBS waits.
-    template <typename Call>
-    void DosVisit(const std::vector<std::string>& before, const std::string& door, Call call) {
+    // A visit on DOSBox's PC with the caller of the drop file on the modem.
+    void DosVisit(const std::vector<std::string>& before, const std::string& door,
+                  const std::function<void(ModemCaller&)>& call) {
         WriteDoorSys(drive_, 1, kConnectSpeed, true);
-        fs::remove(drive_ + "/WAITING");
-        int port = FreeTcpPort();
-        std::vector<std::string> commands = before;
-        for (const char* c : {"ANSWER 30 WAITING", "IF ERRORLEVEL 1 GOTO done"}) commands.push_back(c);
-        commands.push_back(door);
-        for (const char* c : {"IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN", "LINGER", ":done"}) commands.push_back(c);
-        bool ran = false;
-        std::thread dosbox([&] {
-            ran = RunDosBox(drive_, commands, {"[serial]", "serial1=modem listenport:" + std::to_string(port)}, 90000);
-        });
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (!fs::exists(drive_ + "/WAITING") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        int fd = CallerConnect(port, kTimeoutMs);
-        EXPECT_GE(fd, 0);
-        if (fd >= 0) {
-            Caller caller;
-            caller.fd = fd;
-            call(caller);
-            EXPECT_TRUE(CallerSeesClose(fd, caller.got, kTimeoutMs)) << caller.got;
-            close(fd);
-        }
-        dosbox.join();
-        EXPECT_TRUE(ran) << ReadWholeFile(drive_ + "/dosbox.log");
-        TextScreen screen;
-        EXPECT_TRUE(ReadSnap(drive_ + "/SCREEN.BIN", screen)) << "the door did not end with 0";
-        fs::remove(drive_ + "/SCREEN.BIN");
+        EXPECT_TRUE(DosModemVisit(drive_, before, door, call, kTimeoutMs)) << ReadWholeFile(drive_ + "/dosbox.log");
     }
 
     // The Linux build of the door on node 2, in the same folder, its COM1
     // connecting to the caller; the drop file names another caller.
-    template <typename Call>
-    void LinuxVisit(Call call) {
+    void LinuxVisit(const std::function<void(ModemCaller&)>& call) {
         std::string doorSys = DoorSysText(1, kConnectSpeed, 0, "GR");
         doorSys.replace(doorSys.find("JOHN SMITH"), 10, "JANE DOE");
         WriteFileBytes(drive_ + "/DOOR.SYS", doorSys);
@@ -184,7 +126,7 @@ protected:
         int fd = CallerAccept(listener, kTimeoutMs);
         EXPECT_GE(fd, 0);
         if (fd >= 0) {
-            Caller caller;
+            ModemCaller caller;
             caller.fd = fd;
             call(caller);
             EXPECT_TRUE(CallerSeesClose(fd, caller.got, kTimeoutMs)) << caller.got;
@@ -203,38 +145,38 @@ protected:
 TEST_F(DosGuess, ThreeVisitsOnTwoNodesKeepEveryScoreInItsRecord) {
     int first = 0, second = 0, third = 0, jane = 0;
     // Node 1 on DOS through the UART driver: one game, a boast, the list.
-    DosVisit({}, "GUESS", [&](Caller& c) {
-        Key(c, kMenu, "P");
+    DosVisit({}, "GUESS", [&](ModemCaller& c) {
+        CallerKeys(c, kMenu, "P");
         first = PlayByHalving(c, '1', 100);
-        Key(c, kMenu, "B");
-        Key(c, "> ", "Johns line\r");
+        CallerKeys(c, kMenu, "B");
+        CallerKeys(c, "> ", "Johns line\r");
         std::string list = ListScores(c);
         for (int i = 1; i <= kSeeded; ++i) EXPECT_THAT(list, ::testing::HasSubstr("seeded line " + std::to_string(i)));
         EXPECT_THAT(list, ::testing::HasSubstr("JOHN SMITH"));
         EXPECT_THAT(list, ::testing::HasSubstr("Johns line"));
-        Key(c, kMenu, "Q");
+        CallerKeys(c, kMenu, "Q");
     });
     // Node 2 on Linux: another caller's game and boast in between.
-    LinuxVisit([&](Caller& c) {
-        Key(c, kMenu, "P");
+    LinuxVisit([&](ModemCaller& c) {
+        CallerKeys(c, kMenu, "P");
         jane = PlayByHalving(c, '1', 100);
-        Key(c, kMenu, "B");
-        Key(c, "> ", "Jane was here\r");
-        Key(c, kMenu, "Q");
+        CallerKeys(c, kMenu, "B");
+        CallerKeys(c, "> ", "Jane was here\r");
+        CallerKeys(c, kMenu, "Q");
     });
     // Node 1 again, through FOSSIL.COM: two more games, then no fourth today.
-    DosVisit({"FOSSIL"}, "GUESS /F", [&](Caller& c) {
-        Key(c, kMenu, "P");
+    DosVisit({"FOSSIL"}, "GUESS /F", [&](ModemCaller& c) {
+        CallerKeys(c, kMenu, "P");
         second = PlayByHalving(c, '1', 100);
-        Key(c, kMenu, "P");
+        CallerKeys(c, kMenu, "P");
         third = PlayByHalving(c, '2', 1000);
-        Key(c, kMenu, "P");
-        Await(c, "You have played your three games today.");
-        Key(c, "Press any key", " ");
+        CallerKeys(c, kMenu, "P");
+        CallerKeys(c, "You have played your three games today.", "");
+        CallerKeys(c, "Press any key", " ");
         std::string list = ListScores(c);
         EXPECT_THAT(list, ::testing::HasSubstr("JANE DOE"));
         EXPECT_THAT(list, ::testing::HasSubstr("Jane was here"));
-        Key(c, kMenu, "Q");
+        CallerKeys(c, kMenu, "Q");
     });
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
