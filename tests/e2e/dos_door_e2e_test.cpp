@@ -199,7 +199,8 @@ TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
     std::string result = ReadWholeFile(drive + "/RESULT.TXT");
     EXPECT_EQ(result,
               "vector-reads-back=1\r\nroutine-entered=1\r\nvector-given-back=1\r\npause-half-a-second=1\r\n"
-              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\ndos-build-defined=1\r\n");
+              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\nblock-given-back=1\r\n"
+              "dos-build-defined=1\r\n");
     std::filesystem::remove_all(drive);
 }
 
