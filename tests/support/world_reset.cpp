@@ -6,6 +6,7 @@
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "config/memory_notice.h"
+#include "door/door_clock.h"
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
@@ -26,6 +27,7 @@ void WorldReset() {
     CommandLineReset();
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
+    StatusLineForget();
     CommStartup();
     ConsoleModelReset();
     KeyDecoderForgetLearned();
