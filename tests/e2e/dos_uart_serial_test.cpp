@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -24,13 +25,23 @@ protected:
         drive_ = MakeDosDrive();
         port_ = FreeTcpPort();
         dosbox_ = std::thread([this] {
-            ran_ = RunDosBox(drive_, {"ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "UARTECHO RESULT.TXT" + EchoArgs(), "LINGER", ":done"},
+            ran_ = RunDosBox(drive_, {"ANSWER 30 WAITING", "IF ERRORLEVEL 1 GOTO done", "UARTECHO RESULT.TXT" + EchoArgs(), "LINGER", ":done"},
                              {"[serial]", "serial1=modem listenport:" + std::to_string(port_)}, 60000);
         });
     }
     void TearDown() override {
         if (dosbox_.joinable()) dosbox_.join();
         std::filesystem::remove_all(drive_);
+    }
+    // Calls once the BBS waits for a call (ANSWER's file is there): the
+    // modem turns away a call that comes earlier. The connection, or -1.
+    int Dial() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+        while (!std::filesystem::exists(drive_ + "/WAITING")) {
+            if (std::chrono::steady_clock::now() > until) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return CallerConnect(port_, kCallTimeoutMs);
     }
     std::string Result() {
         dosbox_.join();
@@ -45,7 +56,7 @@ protected:
 };
 
 TEST_F(DosUart, EchoesThroughTheInterruptRoutineAndGivesThePortBack) {
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string seen;
     EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
@@ -64,7 +75,7 @@ TEST_F(DosUart, EchoesThroughTheInterruptRoutineAndGivesThePortBack) {
 }
 
 TEST_F(DosUart, AHangUpIsACarrierLost) {
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string seen;
     EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
@@ -80,7 +91,7 @@ protected:
 };
 
 TEST_F(DosUartOpenLine, TheMaskBitAndOut2StayAsFound) {
-    int fd = CallerConnect(port_, kCallTimeoutMs);
+    int fd = Dial();
     ASSERT_GE(fd, 0);
     std::string seen;
     EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
