@@ -201,9 +201,9 @@ int FileRead(ByteFile& file, char* bytes, int count) {
     OpenFile* f = FileOf(file);
     if (f == nullptr || count < 0) return -1;
     if (f->cut) {
-        std::int32_t here = FileTell(file);
-        std::int32_t left = FileSize(file) - here;
-        if (here < 0 || left < 0) return -1;
+        std::int32_t here = Place(Move(*f, 0, kFromCurrent));
+        std::int32_t left = Place(Move(*f, 0, kFromEnd)) - here;
+        if (here < 0 || left < 0 || Place(Move(*f, here, kFromStart)) < 0) return -1;
         if (count > left) count = static_cast<int>(left);
     }
     DosRegs r = Call(0x3F00, f->handle, static_cast<std::uint16_t>(count), Near(bytes));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,13 @@ void PlatformStart(int argc, char** argv) {
     BusStart();
     ConsoleHostStart();
     if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
+}
+
+std::uint32_t ProgramProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+bool ProgramProcessGone(std::uint32_t id) {
+    if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }
