@@ -61,10 +61,9 @@ void DrawBox(int column, int row, int width, int height, std::uint8_t style, con
     height = Clamped(height, 2, 24);
     bool ansi = DoorState.GraphicsMode == kAnsiGraphics;
     String top;
-    if (title.length > 0 && width >= 6) {
-        // The title with a blank each side, within the corners and one line
-        // character each side of it.
-        String named = TextJoin(" ", TextSlice(title, 0, width - 6));
+    if (title.length > 0 && width >= 5) {
+        // The title with a blank each side, within the corners.
+        String named = TextJoin(" ", TextSlice(title, 0, width - 4));
         TextAppendChar(named, ' ');
         int lead = (width - 2 - named.length) / 2;
         top = RunOf(c.across, lead);
