@@ -71,7 +71,7 @@ void PutText(char* at, int width, const Text<N>& text) {
     }
 }
 
-std::uint32_t GetNumber(const char* at, int width) {
+std::uint32_t ReadNumber(const char* at, int width) {
     std::int32_t n = TextToInt(at, width);
     return n < 0 ? 0u : static_cast<std::uint32_t>(n);
 }
@@ -107,9 +107,9 @@ bool ReadSlot(ByteFile& file, int index, Slot& s) {
     char record[kRecordSize];
     s = Slot();
     if (!FileReadRecord(file, index, record, kRecordSize)) return false;
-    s.entry.node = KeepLowBits<std::uint16_t>(GetNumber(record + kNodeAt, kNodeWidth));
-    s.process = GetNumber(record + kProcessAt, kProcessWidth);
-    s.seen = GetNumber(record + kSeenAt, kSeenWidth);
+    s.entry.node = KeepLowBits<std::uint16_t>(ReadNumber(record + kNodeAt, kNodeWidth));
+    s.process = ReadNumber(record + kProcessAt, kProcessWidth);
+    s.seen = ReadNumber(record + kSeenAt, kSeenWidth);
     GetText(record + kNameAt, kWhoNameMax, s.entry.name);
     GetText(record + kActivityAt, kWhoActivityMax, s.entry.activity);
     return true;
@@ -200,7 +200,7 @@ void ParseMessage(const char* line, int length, WhoMessage& m) {
     int second = first + 1;
     while (second < length && line[second] != '\t') ++second;
     m = WhoMessage();
-    m.node = KeepLowBits<std::uint16_t>(GetNumber(line, first));
+    m.node = KeepLowBits<std::uint16_t>(ReadNumber(line, first));
     if (second < length) {
         GetText(line + first + 1, second - first - 1 < kWhoNameMax ? second - first - 1 : kWhoNameMax, m.name);
         TextAppendChars(m.text, line + second + 1, length - second - 1);
@@ -263,7 +263,12 @@ void WhoSetActivity(const String& activity) {
     if (gWho.slot >= 0) KeepFresh();
 }
 
-int WhoList(WhoEntry* entries, int room) {
+namespace {
+
+// The nodes in the door now, dropping stale records: their entries into
+// 'entries' in node order, or only their numbers into 'nodes' (a send needs
+// no more, and a DOS stack has no room for every entry); the number of them.
+int Scan(WhoEntry* entries, std::uint16_t* nodes, int room) {
     ByteFile file;
     if (!OpenLocked(file)) return 0;
     std::uint32_t now = NowSeconds();
@@ -277,6 +282,10 @@ int WhoList(WhoEntry* entries, int room) {
             continue;
         }
         if (listed >= room) continue;
+        if (nodes != nullptr) {
+            nodes[listed++] = s.entry.node;
+            continue;
+        }
         // Kept in node order as they come.
         int at = listed++;
         while (at > 0 && entries[at - 1].node > s.entry.node) {
@@ -288,6 +297,10 @@ int WhoList(WhoEntry* entries, int room) {
     CloseLocked(file);
     return listed;
 }
+
+}  // namespace
+
+int WhoList(WhoEntry* entries, int room) { return Scan(entries, nullptr, room); }
 
 void WhoLeave() {
     if (gWho.slot < 0) return;
@@ -301,11 +314,11 @@ void WhoLeave() {
 }
 
 bool WhoSend(std::uint16_t node, const String& text) {
-    WhoEntry entries[kWhoSlots];
-    int count = WhoList(entries, kWhoSlots);
+    std::uint16_t nodes[kWhoSlots];
+    int count = Scan(nullptr, nodes, kWhoSlots);
     bool reached = false;
     for (int i = 0; i < count; ++i) {
-        std::uint16_t to = entries[i].node;
+        std::uint16_t to = nodes[i];
         bool addressed = node == 0 ? to != DoorState.Node : to == node;
         if (addressed && SendTo(to, text)) reached = true;
     }
