@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzz::Abso
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = Prepared();
     if (!ready) return 0;
-    const void* zero = std::memchr(data, 0, size);
+    const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
     std::size_t split = zero != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
     fuzz::WriteScratch("WHOSIN.DAT", data, split);
     std::size_t rest = split < size ? split + 1 : size;
