@@ -64,8 +64,12 @@ void SysopKey(std::uint8_t scan) {
 // Gives up a time slice, as every look of the wait does.
 bool IdleTooLong(std::int32_t startMinutes, std::int32_t startSeconds) {
     std::int32_t minutes = MinutesRemaining();
-    if (DoorState.ChatActive || gIdleSeconds == 0) return false;
+    if (DoorState.ChatActive) return false;
     if (gIdleSeconds < 0) return startMinutes - minutes > kIdleMinutes;
+    // The door's own limit may be none, or longer than the caller's time:
+    // the wait is bounded by that time then.
+    if (minutes < DoorState.TimeFloor) TimeLimitExceeded();
+    if (gIdleSeconds == 0) return false;
     return DoorSecondsElapsed() - startSeconds >= gIdleSeconds;
 }
 

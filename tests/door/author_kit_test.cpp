@@ -244,7 +244,10 @@ TEST_F(AuthorKit, SecondsLeftAndTheDoorsOwnTimeLimit) {
 }
 
 std::int32_t gWaitStart = 0;
-void SayWhenIdle() { std::fprintf(stderr, "idle after %d\n", DoorSecondsElapsed() - gWaitStart); }
+constexpr const char* kReasons[] = {"normal", "carrier", "idle", "time", "ejected", "signal"};
+void SayWhenIdle() {
+    std::fprintf(stderr, "%s after %d\n", kReasons[DoorEndReason() % 6], DoorSecondsElapsed() - gWaitStart);
+}
 
 TEST_F(AuthorKit, TheDoorsOwnIdleLimitEndsAWait) {
     // Shorter and longer than the kit's own, which ends a wait after 180 to
@@ -252,14 +255,21 @@ TEST_F(AuthorKit, TheDoorsOwnIdleLimitEndsAWait) {
     const struct {
         int seconds;
         const char* after;
-    } cases[] = {{20, "idle after 2[0-2]\n"}, {300, "idle after 30[0-2]\n"}};
+    } cases[] = {{20, "idle after 2[0-2]\n"}, {300, "idle after 30[0-2]\n"},
+                 // None: the wait lasts until the caller's time is up.
+                 {0, "time after 54[0-3]\n"}};
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
                 DoorSetEndProc(SayWhenIdle);
                 DoorSetIdleLimit(c.seconds);
+                DoorState.MinutesLeft = 8;
                 ClockRelease();
                 ClockSetRate(200);
+                ClockTime now = ClockNow();
+                DoorState.StartHour = now.hour;
+                DoorState.StartMinute = now.minute;
+                DoorState.StartSecond = now.second;
                 gWaitStart = DoorSecondsElapsed();
                 GetKey();
             },
