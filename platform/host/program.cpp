@@ -52,6 +52,7 @@ constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
     KitLogFlush,
     TerminalRestore,
+    KitLogSayTrouble,
 };
 
 std::atomic<bool> gRestored{false};
@@ -206,6 +207,7 @@ void ProgramSetArgs(int argc, char** argv) {
 
 void PlatformStart(int argc, char** argv) {
     ProgramSetArgs(argc, argv);
+    EndpointsNoteInherited();  // before the kit opens a descriptor of its own
     KitLogStart();
     SettingsCheck();
     ClockStart();
