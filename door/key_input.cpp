@@ -66,9 +66,6 @@ bool IdleTooLong(std::int32_t startMinutes, std::int32_t startSeconds) {
     std::int32_t minutes = MinutesRemaining();
     if (DoorState.ChatActive) return false;
     if (gIdleSeconds < 0) return startMinutes - minutes > kIdleMinutes;
-    // The door's own limit may be none, or longer than the caller's time:
-    // the wait is bounded by that time then.
-    if (minutes < DoorState.TimeFloor) TimeLimitExceeded();
     if (gIdleSeconds == 0) return false;
     return DoorSecondsElapsed() - startSeconds >= gIdleSeconds;
 }
@@ -105,6 +102,8 @@ std::uint8_t GetKey() {
         std::int32_t s0 = DoorSecondsElapsed();
         bool idle = false;
         for (;;) {
+            // The caller's time runs out while nobody types too.
+            UpdateStatusLineWhenDue();
             if (KeyWaiting()) break;
             if (WhoAtKeyWait) WhoAtKeyWait();
             if ((idle = IdleTooLong(t0, s0))) break;

@@ -8,8 +8,7 @@
 bool KeyWaiting();
 // The door's own idle limit: a key wait ends the door after 'seconds'
 // without a key; 0 is none, and below 0 (as at start) the kit's own, about
-// four minutes. With the door's own limit a wait also ends the door when the
-// caller's time is up, so that none waits past it.
+// four minutes. The caller's time ends a wait all the same.
 void DoorSetIdleLimit(std::int32_t seconds);
 // One key, never 0; serves the sysop keys and the idle limit while it waits.
 std::uint8_t GetKey();

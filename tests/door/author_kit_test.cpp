@@ -271,6 +271,7 @@ TEST_F(AuthorKit, TheDoorsOwnIdleLimitEndsAWait) {
                 DoorState.StartMinute = now.minute;
                 DoorState.StartSecond = now.second;
                 gWaitStart = DoorSecondsElapsed();
+                UpdateStatusLine();  // as the start-up draws it
                 GetKey();
             },
             ::testing::ExitedWithCode(0), ::testing::ContainsRegex(c.after))

@@ -5,6 +5,7 @@
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/paging.h"
@@ -28,6 +29,7 @@ void WorldReset() {
     CommandLineReset();
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
+    StatusLineForget();
     // The author's modules: the kit's idle limit, a fresh paging run, no
     // node in the door, the generator unseeded.
     DoorSetIdleLimit(-1);
