@@ -5,6 +5,7 @@
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "config/memory_notice.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
@@ -26,6 +27,7 @@ void WorldReset() {
     CtlReset();
     DefReset();
     DropReset();
+    MemoryNoticeReset();
     CommandLineReset();
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
