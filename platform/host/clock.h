@@ -22,3 +22,5 @@ void ClockStart();
 // A monotonic clock in milliseconds, for the key decoder's delays and the
 // idle wait; real time, whatever the door clock's rate.
 std::int64_t ClockSteadyMs();
+// The same in nanoseconds, for the pacing of the lines.
+std::int64_t ClockSteadyNs();

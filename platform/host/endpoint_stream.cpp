@@ -1,7 +1,7 @@
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/clock.h"
 #include "platform/host/kit_log.h"
 #include "platform/host/terminal_charset.h"
-#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,12 +25,6 @@ constexpr int kCloseDrainStepMs = 50;
 
 StreamState gStreams[kEndpointPorts];
 
-std::int64_t NowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 std::int64_t CharNs(std::int32_t bps) {
     if (bps <= 0) bps = kStreamDefaultBps;
     return 1'000'000'000LL * kStreamBitsPerChar / bps;
@@ -40,7 +34,7 @@ std::int64_t CharNs(std::int32_t bps) {
 // clock on by what it lets through. Credit older than the slack is lost, as
 // a line that stood idle carries nothing.
 int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockSteadyNs();
     if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
     int n = 0;
     while (n < want && next <= now) {
@@ -51,7 +45,7 @@ int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
 }
 
 int MsUntil(std::int64_t when) {
-    std::int64_t left = when - NowNs();
+    std::int64_t left = when - ClockSteadyNs();
     if (left <= 0) return 0;
     return static_cast<int>((left + 999'999) / 1'000'000);
 }
@@ -71,7 +65,7 @@ bool CharsetSettled(StreamState& s) {
     if (!s.options.charsetAuto) return true;
     const TelnetFilter& t = s.telnet;
     bool answered = t.telnet != nullptr && t.terminalAnswered;
-    if (!answered && NowNs() < s.charsetDueNs) return false;
+    if (!answered && ClockSteadyNs() < s.charsetDueNs) return false;
     s.options.charsetAuto = false;
     s.options.utf8 = answered && TerminalSpeaksUtf8(t.terminal);
     s.utf8 = Utf8Decoder();
@@ -187,7 +181,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
         return false;
     }
     // Without telnet there is nobody to ask: the choice is made at once.
-    if (s.options.telnet) s.charsetDueNs = NowNs() + kTerminalAnswerNs;
+    if (s.options.telnet) s.charsetDueNs = ClockSteadyNs() + kTerminalAnswerNs;
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
@@ -210,7 +204,7 @@ std::int64_t BatchDueNs(const StreamState& s) { return s.nextInNs + kStreamPaceB
 
 bool FloodHeldBack(StreamState& s) {
     if (static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs <= kStreamPaceBatchMs * 1'000'000LL) return false;
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockSteadyNs();
     if (s.nextInNs < now - kStreamPaceSlackNs) s.nextInNs = now - kStreamPaceSlackNs;
     return now < BatchDueNs(s);
 }
@@ -301,7 +295,7 @@ int StreamTimeoutMs(Endpoint& e) {
     int t = -1;
     // Held-back input is due later; input due now waits for the UART to have
     // room, which the bus knows without a timer.
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockSteadyNs();
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
     if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) {
@@ -399,7 +393,7 @@ int StreamSendRoom(Endpoint& e) {
     int room = left < 0 ? 0 : left / perByte + 1;
     if (s.options.paceOutput) {
         std::int64_t next = s.nextOutNs;
-        std::int64_t now = NowNs();
+        std::int64_t now = ClockSteadyNs();
         if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
         int paced = next > now ? 0 : static_cast<int>((now - next) / s.charNs) + 1;
         if (paced < room) room = paced;
@@ -439,7 +433,7 @@ bool EndpointsHangUp() {
             any = true;
         }
     }
-    if (any) BusWake();
+    if (any) EndpointsWake();
     return any;
 }
 

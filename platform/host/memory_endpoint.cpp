@@ -48,7 +48,7 @@ MemoryState* StateOf(int port) {
 
 // The bus looks at the queues on every pass and sleeps only after a last
 // look, so waking it is all the outside has to do.
-void Signal(MemoryState&) { BusWake(); }
+void Signal(MemoryState&) { EndpointsWake(); }
 
 MemoryState& Of(Endpoint& e) { return *static_cast<MemoryState*>(e.state); }
 
@@ -134,7 +134,7 @@ Endpoint* MemoryEndpointAttach(int port) {
     e->port = port;
     e->options = options;
     EndpointOpenMemory(*e);
-    BusWake();
+    EndpointsWake();
     return e;
 }
 

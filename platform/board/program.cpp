@@ -1,7 +1,7 @@
 // The program's start and its one way out: every restore step in one table,
 // run once, by ProgramExit or by the handler of a signal that ends the door.
 #include "platform/program.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/host/board.h"
+#include "platform/board/board.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
@@ -27,6 +27,7 @@
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/fossil_driver.h"
+#include "platform/pc/line_check.h"
 
 namespace {
 
@@ -216,7 +217,10 @@ void PlatformStart(int argc, char** argv) {
     CatchSignals();
     EndpointsStart(board.lines);
     FossilDriverStart(board.fossilResident);
-    for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
+    for (int port = 1; port <= kEndpointPorts; ++port) {
+        PcWireIrq(port, board.ports[port - 1].irq);
+        LineCheckSetNamed(port, board.lines[port - 1].named);
+    }
     BusStart();
     ConsoleHostStart();
     if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
