@@ -23,6 +23,7 @@
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
 #include "platform/host/kit_log.h"
+#include "platform/host/program_report.h"
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
@@ -55,11 +56,6 @@ constexpr RestoreStep kRestoreSteps[] = {
 };
 
 std::atomic<bool> gRestored{false};
-
-// Lines reported while the sysop's terminal is also standard error: written
-// once the terminal is put back, where they stay in sight below the door's
-// last picture.
-std::string gReports;
 
 // Runs the restore table once, whoever comes first.
 void RunRestoreSteps() {
@@ -237,15 +233,6 @@ void ProgramDeferEnd(bool asked) { gDeferEnd.store(asked); }
 
 bool ProgramEndRequested() { return gEndPending.exchange(false); }
 
-void ProgramReport(const String& line) {
-    std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";
-    if (ConsoleHostIsTerminal() && isatty(STDERR_FILENO)) {
-        gReports += text;
-    } else {
-        std::fputs(text.c_str(), stderr);
-    }
-}
-
 void ProgramExit() {
     // A signal now (a BBS's SIGHUP right after the caller's line closed) must
     // not cut the restore short; one on another thread that came first ends
@@ -264,7 +251,7 @@ void ProgramExit() {
     EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
-    std::fputs(gReports.c_str(), stderr);
+    ProgramReportsFlush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

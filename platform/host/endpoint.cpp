@@ -2,7 +2,6 @@
 #include "platform/host/endpoint.h"
 #include "platform/host/kit_log.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +54,6 @@ bool OpenByValue(Endpoint& e, const char* value) {
 }  // namespace
 
 Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &gEndpoints[port - 1] : nullptr; }
-
-namespace {
-
-std::atomic<void (*)()> gWake{nullptr};
-
-}  // namespace
-
-void EndpointsWake() {
-    void (*wake)() = gWake.load(std::memory_order_acquire);
-    if (wake != nullptr) wake();
-}
-
-void EndpointsSetWake(void (*wake)()) { gWake.store(wake, std::memory_order_release); }
 
 namespace {
 

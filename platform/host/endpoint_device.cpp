@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/endpoint_wake.h"
 
 namespace {
 

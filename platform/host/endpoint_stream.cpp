@@ -1,5 +1,7 @@
 #include "platform/host/endpoint_stream.h"
+
 #include "platform/host/clock.h"
+#include "platform/host/endpoint_wake.h"
 #include "platform/host/kit_log.h"
 #include "platform/host/terminal_charset.h"
 

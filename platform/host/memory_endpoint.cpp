@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/host/byte_queue.h"
+#include "platform/host/endpoint_wake.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "platform/host/endpoint.h"
+#include "platform/host/endpoint_wake.h"
 #include "platform/host/idle.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/away_line.h"
