@@ -105,3 +105,20 @@ std::int64_t ClockSteadyNs() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+
+namespace {
+
+thread_local int tLookDepth = 0;
+thread_local std::int64_t tLookNs = 0;
+
+}  // namespace
+
+void ClockLookBegin() {
+    if (tLookDepth++ == 0) tLookNs = ClockSteadyNs();
+}
+
+void ClockLookEnd() {
+    if (tLookDepth > 0) --tLookDepth;
+}
+
+std::int64_t ClockLookNs() { return tLookDepth > 0 ? tLookNs : ClockSteadyNs(); }

@@ -36,7 +36,7 @@ std::int64_t CharNs(std::int32_t bps) {
 // clock on by what it lets through. Credit older than the slack is lost, as
 // a line that stood idle carries nothing.
 int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
-    std::int64_t now = ClockSteadyNs();
+    std::int64_t now = ClockLookNs();
     if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
     int n = 0;
     while (n < want && next <= now) {
@@ -47,7 +47,7 @@ int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
 }
 
 int MsUntil(std::int64_t when) {
-    std::int64_t left = when - ClockSteadyNs();
+    std::int64_t left = when - ClockLookNs();
     if (left <= 0) return 0;
     return static_cast<int>((left + 999'999) / 1'000'000);
 }
@@ -67,7 +67,7 @@ bool CharsetSettled(StreamState& s) {
     if (!s.options.charsetAuto) return true;
     const TelnetFilter& t = s.telnet;
     bool answered = t.telnet != nullptr && t.terminalAnswered;
-    if (!answered && ClockSteadyNs() < s.charsetDueNs) return false;
+    if (!answered && ClockLookNs() < s.charsetDueNs) return false;
     s.options.charsetAuto = false;
     s.options.utf8 = answered && TerminalSpeaksUtf8(t.terminal);
     s.utf8 = Utf8Decoder();
@@ -183,7 +183,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
         return false;
     }
     // Without telnet there is nobody to ask: the choice is made at once.
-    if (s.options.telnet) s.charsetDueNs = ClockSteadyNs() + kTerminalAnswerNs;
+    if (s.options.telnet) s.charsetDueNs = ClockLookNs() + kTerminalAnswerNs;
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
@@ -206,7 +206,7 @@ std::int64_t BatchDueNs(const StreamState& s) { return s.nextInNs + kStreamPaceB
 
 bool FloodHeldBack(StreamState& s) {
     if (static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs <= kStreamPaceBatchMs * 1'000'000LL) return false;
-    std::int64_t now = ClockSteadyNs();
+    std::int64_t now = ClockLookNs();
     if (s.nextInNs < now - kStreamPaceSlackNs) s.nextInNs = now - kStreamPaceSlackNs;
     return now < BatchDueNs(s);
 }
@@ -297,7 +297,7 @@ int StreamTimeoutMs(Endpoint& e) {
     int t = -1;
     // Held-back input is due later; input due now waits for the UART to have
     // room, which the bus knows without a timer.
-    std::int64_t now = ClockSteadyNs();
+    std::int64_t now = ClockLookNs();
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
     if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) {
@@ -395,7 +395,7 @@ int StreamSendRoom(Endpoint& e) {
     int room = left < 0 ? 0 : left / perByte + 1;
     if (s.options.paceOutput) {
         std::int64_t next = s.nextOutNs;
-        std::int64_t now = ClockSteadyNs();
+        std::int64_t now = ClockLookNs();
         if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
         int paced = next > now ? 0 : static_cast<int>((now - next) / s.charNs) + 1;
         if (paced < room) room = paced;

@@ -121,7 +121,7 @@ bool DoorPass() {
     gChipNews.store(false, std::memory_order_relaxed);
     bool moved = LinePass(false);
     gDoor.receivedAtLook = LineAnyReceived();
-    gDoor.lastLookNs = ClockSteadyNs();
+    gDoor.lastLookNs = ClockLookNs();
     return moved;
 }
 
@@ -135,6 +135,19 @@ bool LookDue() {
     return ClockSteadyNs() - gDoor.lastLookNs >= kLookEveryNs;
 }
 
+// The look itself, the line held: the endpoints' descriptors when
+// 'descriptors', then the bytes each way.
+void LookNow(bool descriptors) {
+    LineLook look;
+    if (descriptors) {
+        pollfd fds[kBusPollMax];
+        int timeout = 0;
+        PollPlan plan = EndpointsPollSet(fds, &timeout);
+        if (plan.total > 0 && poll(fds, static_cast<nfds_t>(plan.total), 0) > 0) EndpointsReady(fds, plan);
+    }
+    DoorPass();
+}
+
 // A look of a busy door, now; 'descriptors' when what they say counts
 // (not for a buffer that only needs sending).
 void QuickLook(bool descriptors) {
@@ -146,13 +159,7 @@ void QuickLook(bool descriptors) {
         if (!TickArmed()) ArmTick(true);
         return;
     }
-    if (descriptors) {
-        pollfd fds[kBusPollMax];
-        int timeout = 0;
-        PollPlan plan = EndpointsPollSet(fds, &timeout);
-        if (plan.total > 0 && poll(fds, static_cast<nfds_t>(plan.total), 0) > 0) EndpointsReady(fds, plan);
-    }
-    DoorPass();
+    LookNow(descriptors);
     gLineOwner.unlock();
     // Back from a spell the line thread served: the tick again.
     if (!TickArmed()) ArmTick(true);
@@ -244,6 +251,7 @@ int BusWaitBegin(pollfd* fds, int* timeout) {
         return 0;
     }
     gDoor.heldForWait = true;
+    LineLook look;
     bool moved = DoorPass();
     // What came in reaches the chips and their interrupts are taken; what
     // the chip side then gave or made room for is carried out before the
@@ -265,6 +273,7 @@ int BusWaitBegin(pollfd* fds, int* timeout) {
 void BusWaitEnd(const pollfd* fds) {
     if (!BusRunning()) return;
     if (gDoor.heldForWait) {
+        LineLook look;
         gDoorAsleep.store(false);
         EndpointsReady(fds, gDoor.waitPlan);
         DoorPass();

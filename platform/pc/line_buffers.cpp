@@ -229,6 +229,7 @@ Endpoint* LineEndpoint(int port) {
 }
 
 bool LinePass(bool wakeDoor) {
+    LineLook look;
     bool moved = false;
     bool event = false;
     for (int port = 1; port <= kLinePorts; ++port) {
@@ -316,6 +317,7 @@ void LineBuffersReset() {
 }
 
 PollPlan EndpointsPollSet(pollfd* fds, int* timeout) {
+    LineLook look;
     PollPlan plan;
     for (int port = 1; port <= kLinePorts; ++port) {
         Endpoint* e = LineEndpoint(port);
@@ -329,6 +331,7 @@ PollPlan EndpointsPollSet(pollfd* fds, int* timeout) {
 }
 
 void EndpointsReady(const pollfd* fds, const PollPlan& plan) {
+    LineLook look;
     int at = 0;
     for (int port = 1; port <= kLinePorts; ++port) {
         Endpoint* e = LineEndpoint(port);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/host/byte_queue.h"
+#include "platform/host/clock.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/pc/line_side.h"
@@ -76,6 +77,14 @@ bool ChipHoldsBytes(int port);
 void LineSetSide(int port, const BusLineSide* side);
 // Power-on state of every port's buffers and records.
 void LineBuffersReset();
+
+// A look at the lines: the clock is read once for all it does.
+struct LineLook {
+    LineLook() { ClockLookBegin(); }
+    ~LineLook() { ClockLookEnd(); }
+    LineLook(const LineLook&) = delete;
+    LineLook& operator=(const LineLook&) = delete;
+};
 
 // Which of a wait's entries belong to which endpoint.
 struct PollPlan {
