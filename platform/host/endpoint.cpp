@@ -26,25 +26,65 @@ bool HasControlByte(const char* value) {
     return false;
 }
 
-bool OpenByValue(Endpoint& e, const char* value) {
-    if (HasControlByte(value)) {
-        // Falls through to the warning below.
-    } else if (std::strcmp(value, "none") == 0) {
-        return true;
-    } else if (std::strcmp(value, "stdio") == 0) {
-        return EndpointOpenStdio(e);
-    } else if (const char* rest = After(value, "listen:")) {
-        return EndpointOpenListen(e, rest);
-    } else if (const char* rest = After(value, "connect:")) {
-        return EndpointOpenConnect(e, rest);
-    } else if (const char* rest = After(value, "fd:")) {
-        char* end = nullptr;
-        long fd = std::strtol(rest, &end, 10);
-        bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
-        if (digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
-    } else if (value[0] == '/') {
-        return EndpointOpenDevice(e, value);
+bool OpenNone(Endpoint&, const char*) { return true; }
+bool OpenStdio(Endpoint& e, const char*) { return EndpointOpenStdio(e); }
+
+// A descriptor's number, 0 to 65535, digits only; -1 for anything else.
+long FdNumber(const char* rest) {
+    char* end = nullptr;
+    long fd = std::strtol(rest, &end, 10);
+    bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
+    return digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535 ? fd : -1;
+}
+
+bool IsFdNumber(const char* rest) { return FdNumber(rest) >= 0; }
+bool OpenFd(Endpoint& e, const char* rest) { return EndpointOpenFd(e, static_cast<int>(FdNumber(rest))); }
+
+// The endpoint kinds: what a DOORKIT_COMn value starts with, what opens it
+// (given the rest; a device its whole path), and the defaults it gives the
+// options the sysop left. The character set follows telnet: "auto" with it,
+// "cp437" without; DEL is Backspace with telnet or where the kind says.
+struct EndpointKind {
+    const char* prefix;
+    bool whole;        // the value is the prefix alone
+    bool keepsPrefix;  // the opener is given the whole value
+    bool (*accepts)(const char* rest);  // nullptr: any rest
+    bool (*open)(Endpoint& e, const char* rest);
+    bool telnet;
+    bool delAsBs;
+};
+
+constexpr EndpointKind kKinds[] = {
+    {"none", true, false, nullptr, OpenNone, false, false},
+    {"stdio", true, false, nullptr, OpenStdio, false, true},
+    {"listen:", false, false, nullptr, EndpointOpenListen, true, false},
+    {"connect:", false, false, nullptr, EndpointOpenConnect, false, false},
+    {"fd:", false, false, IsFdNumber, OpenFd, false, false},
+    {"/", false, true, nullptr, EndpointOpenDevice, false, false},
+};
+
+// The kind 'value' names, or nullptr; '*rest' what its opener is given.
+const EndpointKind* KindOf(const char* value, const char** rest) {
+    if (value == nullptr) return nullptr;
+    for (const EndpointKind& k : kKinds) {
+        const char* after = After(value, k.prefix);
+        if (after == nullptr || (k.whole && *after != '\0')) continue;
+        *rest = k.keepsPrefix ? value : after;
+        return k.accepts == nullptr || k.accepts(*rest) ? &k : nullptr;
     }
+    return nullptr;
+}
+
+const char* DefaultCharset(bool telnet) { return telnet ? "auto" : "cp437"; }
+const char* DefaultDel(const EndpointKind* kind, bool telnet) {
+    return telnet || (kind != nullptr && kind->delAsBs) ? "bs" : "keep";
+}
+
+bool OpenByValue(Endpoint& e, const char* value) {
+    const char* rest = nullptr;
+    const EndpointKind* kind = HasControlByte(value) ? nullptr : KindOf(value, &rest);
+    // A kind's opener says itself what failed.
+    if (kind != nullptr) return kind->open(e, rest);
     KitWarn("DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
             "connect:HOST:PORT, fd:N or a device path); the port has no carrier", e.port,
             SettingShown(value).c_str());
@@ -77,20 +117,23 @@ const char* ReadChoice(int port, const char* option, const char* const* choices,
 bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::strcmp(choice, "1") == 0 : otherwise; }
 
 // Opens 'value' (nullptr: none) as the port's endpoint, with the options
-// the settings chose and, for those they left, the defaults of its kind:
-// telnet on 'telnetByDefault'.
-void OpenPort(int port, const char* value, bool telnetByDefault) {
+// the settings chose and, for those they left, the defaults of its kind;
+// 'telnet' overrides the kind's (a line handed over says whether it speaks
+// telnet).
+void OpenPort(int port, const char* value, const bool* telnet) {
     const EndpointChoice& c = gChoices[port - 1];
     Endpoint& e = gEndpoints[port - 1];
     e = Endpoint();
     e.port = port;
+    const char* rest = nullptr;
+    const EndpointKind* kind = KindOf(value, &rest);
+    bool telnetByDefault = telnet != nullptr ? *telnet : kind != nullptr && kind->telnet;
     e.options.telnet = IsOn(c.telnet, telnetByDefault);
-    const char* charset = c.charset != nullptr ? c.charset : e.options.telnet ? "auto" : "cp437";
+    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(e.options.telnet);
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
     e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
-    bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
-    const char* del = c.del != nullptr ? c.del : e.options.telnet || stdio ? "bs" : "keep";
+    const char* del = c.del != nullptr ? c.del : DefaultDel(kind, e.options.telnet);
     e.options.delAsBs = std::strcmp(del, "bs") == 0;
     e.options.paceOutput = IsOn(c.pace, false);
     if (value != nullptr && !OpenByValue(e, value)) {
@@ -112,12 +155,13 @@ EndpointChoice EndpointChoiceFromSettings(int port) {
     if (c.named) c.value = value;
     // The defaults below only word the warnings as the endpoint named here
     // would take them.
-    bool telnet = c.named && After(value, "listen:") != nullptr;
+    const char* rest = nullptr;
+    const EndpointKind* kind = KindOf(value, &rest);
+    bool telnet = kind != nullptr && kind->telnet;
     c.telnet = ReadChoice(port, "TELNET", kOnOff, telnet ? "1" : "0");
     telnet = IsOn(c.telnet, telnet);
-    c.charset = ReadChoice(port, "CHARSET", kCharsets, telnet ? "auto" : "cp437");
-    bool stdio = c.named && c.value == "stdio";
-    c.del = ReadChoice(port, "DEL", kDelChoices, telnet || stdio ? "bs" : "keep");
+    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(telnet));
+    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(kind, telnet));
     c.pace = ReadChoice(port, "PACE", kOnOff, "0");
     return c;
 }
@@ -127,8 +171,7 @@ void EndpointsStart(const EndpointChoice (&lines)[kEndpointPorts]) {
     for (int port = 1; port <= kEndpointPorts; ++port) {
         gChoices[port - 1] = lines[port - 1];
         const EndpointChoice& c = gChoices[port - 1];
-        const char* value = c.named ? c.value.c_str() : nullptr;
-        OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr);
+        OpenPort(port, c.named ? c.value.c_str() : nullptr, nullptr);
     }
 }
 
@@ -142,7 +185,7 @@ bool EndpointsOpenHandedOver(int port, const char* value, bool telnet) {
     if (port < 1 || port > kEndpointPorts) return false;
     Endpoint& e = gEndpoints[port - 1];
     if (e.ops != nullptr && e.ops->close != nullptr) e.ops->close(e);
-    OpenPort(port, value, telnet);
+    OpenPort(port, value, &telnet);
     return gEndpoints[port - 1].ops != nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/endpoint_wake.h"
 #include "platform/host/kit_log.h"
+#include "platform/host/stream_filters.h"
 #include "platform/host/terminal_charset.h"
 
 #include <fcntl.h>
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kDel = 0x7F;
-constexpr int kBackspace = 0x08;
 // Bytes read from a descriptor in one go.
 constexpr int kReadChunk = 4096;
 // How long the end of the door waits for a slow peer to take the rest.
@@ -72,7 +71,7 @@ void NoteTerminal(const StreamState& s) {
 // a size sent after the type is logged too.
 void NoteTerminalWhenSized(StreamState& s) {
     if (!s.terminalNotePending) return;
-    if (!s.telnet.sizeAnswered && NowNs() < s.charsetDueNs) return;
+    if (!s.telnet.sizeAnswered && ClockLookNs() < s.charsetDueNs) return;
     s.terminalNotePending = false;
     NoteTerminal(s);
 }
@@ -104,17 +103,8 @@ bool CharsetSettled(StreamState& s) {
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
-    if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, NowNs() / 1'000'000, data, kReadChunk, s.replies);
-        raw = data;
-    }
-    for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
-        if (ch < 0) continue;
-        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
-        auto b = static_cast<std::uint8_t>(ch);
-        QueuePush(s.in, &b, 1);
-    }
+    n = StreamFilterIn(s, raw, n, data);
+    QueuePush(s.in, data, n);
 }
 
 void ReadIn(StreamState& s) {
@@ -245,16 +235,10 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     if (!CharsetSettled(s)) return 0;
     if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
     int taken = 0;
-    std::uint8_t encoded[kCharsetMaxEncoded];
-    while (taken < count && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
-        int n = 1;
-        encoded[0] = bytes[taken];
-        if (s.options.utf8) n = CharsetEncode(bytes[taken], encoded);
-        if (s.options.telnet && s.telnet.telnet != nullptr) {
-            if (!TelnetFilterOutput(s.telnet, encoded, n, s.out)) break;
-        } else {
-            QueuePush(s.out, encoded, n);
-        }
+    std::uint8_t encoded[kStreamGrowthMax];
+    while (taken < count && QueueRoom(s.out) >= kStreamGrowthMax) {
+        int n = StreamFilterOut(s, bytes[taken], encoded);
+        QueuePush(s.out, encoded, n);
         ++taken;
     }
     // Pacing took credit for what did not fit; give it back.
@@ -333,7 +317,7 @@ int StreamTimeoutMs(Endpoint& e) {
         if (t < 0 || due < t) t = due;
     }
     // Paced output the bus holds is due when the clock says, if there is room.
-    if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
+    if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= kStreamGrowthMax) {
         int out = MsUntil(s.nextOutNs);
         if (t < 0 || out < t) t = out;
     }
@@ -381,7 +365,7 @@ void FlushNow(StreamState& s) {
         // Telnet's answers go between the door's bytes, never inside a
         // doubled 0xFF; once begun they go out to the last before the door's
         // bytes go on, so no answer is cut either.
-        bool replies = QueueCount(s.replies) > 0 && !s.outInEscape;
+        bool replies = QueueCount(s.replies) > 0 && StreamFilterBetween(s);
         ByteQueue& q = replies ? s.replies : s.out;
         if (QueueCount(q) == 0) break;
         int n = 0;
@@ -389,9 +373,7 @@ void FlushNow(StreamState& s) {
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
                                     : write(s.writeFd, front, static_cast<std::size_t>(n));
         if (written > 0) {
-            if (!replies && s.options.telnet)
-                for (ssize_t i = 0; i < written; ++i)
-                    if (front[i] == 0xFF) s.outInEscape = !s.outInEscape;
+            if (!replies) StreamFilterWrote(s, front, static_cast<int>(written));
             QueueDrop(q, static_cast<int>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
@@ -416,8 +398,8 @@ int StreamSendRoom(Endpoint& e) {
     if (!CharsetSettled(s)) return 0;  // output waits for the caller's terminal type
     // Send takes a byte while this much room is left, and a byte grows to
     // at most the encoded size, doubled by telnet's escaping.
-    int perByte = (s.options.utf8 ? kCharsetMaxEncoded : 1) * (s.options.telnet ? 2 : 1);
-    int left = QueueRoom(s.out) - 2 * kCharsetMaxEncoded;
+    int perByte = StreamFilterGrowth(s);
+    int left = QueueRoom(s.out) - kStreamGrowthMax;
     int room = left < 0 ? 0 : left / perByte + 1;
     if (s.options.paceOutput) {
         std::int64_t next = s.nextOutNs;
