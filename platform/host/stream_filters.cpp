@@ -20,6 +20,7 @@ int TelnetIn(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t*
     return TelnetFilterInput(s.telnet, bytes, count, ClockLookNs() / 1'000'000, out, count, s.replies);
 }
 
+// The door's 0xFF doubled, as telnet sends data.
 int TelnetOut(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t* out) {
     int n = 0;
     for (int i = 0; i < count; ++i) {
