@@ -108,17 +108,23 @@ std::int64_t ClockSteadyNs() {
 
 namespace {
 
+// The reading is made at the look's first ask: a look that asks nothing
+// reads no clock.
 thread_local int tLookDepth = 0;
-thread_local std::int64_t tLookNs = 0;
+thread_local std::int64_t tLookNs = -1;
 
 }  // namespace
 
 void ClockLookBegin() {
-    if (tLookDepth++ == 0) tLookNs = ClockSteadyNs();
+    if (tLookDepth++ == 0) tLookNs = -1;
 }
 
 void ClockLookEnd() {
     if (tLookDepth > 0) --tLookDepth;
 }
 
-std::int64_t ClockLookNs() { return tLookDepth > 0 ? tLookNs : ClockSteadyNs(); }
+std::int64_t ClockLookNs() {
+    if (tLookDepth == 0) return ClockSteadyNs();
+    if (tLookNs < 0) tLookNs = ClockSteadyNs();
+    return tLookNs;
+}

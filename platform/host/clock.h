@@ -25,8 +25,8 @@ std::int64_t ClockSteadyMs();
 // The same in nanoseconds, for the pacing of the lines.
 std::int64_t ClockSteadyNs();
 
-// A look at the lines reads the clock once, as it starts, and what it does
-// (the endpoints' pacing, their deadlines) takes that reading: a flood
+// A look at the lines reads the clock once, at its first ask, and all it
+// does (the endpoints' pacing, their deadlines) takes that reading: a flood
 // costs one reading a look, not one a byte. Looks nest; the time is the
 // calling thread's, as only one thread moves the lines at a time.
 void ClockLookBegin();
