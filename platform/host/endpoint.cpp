@@ -42,8 +42,11 @@ bool OpenFd(Endpoint& e, const char* rest) { return EndpointOpenFd(e, static_cas
 
 // The endpoint kinds: what a DOORKIT_COMn value starts with, what opens it
 // (given the rest; a device its whole path), and the defaults it gives the
-// options the sysop left. The character set follows telnet: "auto" with it,
-// "cp437" without; DEL is Backspace with telnet or where the kind says.
+// options the sysop left. With telnet the character set is asked of the
+// caller's terminal whatever the kind says. Where nobody can ask and a BBS
+// may stand between (stdio), the caller's typing is read as UTF-8 or the
+// PC's characters alike. DEL stays DEL only on a serial device, whose
+// callers' terminals send Backspace as BS.
 struct EndpointKind {
     const char* prefix;
     bool whole;        // the value is the prefix alone
@@ -51,16 +54,17 @@ struct EndpointKind {
     bool (*accepts)(const char* rest);  // nullptr: any rest
     bool (*open)(Endpoint& e, const char* rest);
     bool telnet;
-    bool delAsBs;
+    const char* charset;
+    const char* del;
 };
 
 constexpr EndpointKind kKinds[] = {
-    {"none", true, false, nullptr, OpenNone, false, false},
-    {"stdio", true, false, nullptr, OpenStdio, false, true},
-    {"listen:", false, false, nullptr, EndpointOpenListen, true, false},
-    {"connect:", false, false, nullptr, EndpointOpenConnect, false, false},
-    {"fd:", false, false, IsFdNumber, OpenFd, false, false},
-    {"/", false, true, nullptr, EndpointOpenDevice, false, false},
+    {"none", true, false, nullptr, OpenNone, false, "cp437", "bs"},
+    {"stdio", true, false, nullptr, OpenStdio, false, "any-in", "bs"},
+    {"listen:", false, false, nullptr, EndpointOpenListen, true, "cp437", "bs"},
+    {"connect:", false, false, nullptr, EndpointOpenConnect, false, "cp437", "bs"},
+    {"fd:", false, false, IsFdNumber, OpenFd, false, "cp437", "bs"},
+    {"/", false, true, nullptr, EndpointOpenDevice, false, "cp437", "keep"},
 };
 
 // The kind 'value' names, or nullptr; '*rest' what its opener is given.
@@ -75,10 +79,15 @@ const EndpointKind* KindOf(const char* value, const char** rest) {
     return nullptr;
 }
 
-const char* DefaultCharset(bool telnet) { return telnet ? "auto" : "cp437"; }
-const char* DefaultDel(const EndpointKind* kind, bool telnet) {
-    return telnet || (kind != nullptr && kind->delAsBs) ? "bs" : "keep";
+// The defaults of the options the sysop left, for a line of 'kind' (nullptr:
+// none) with or without telnet; a line a drop file handed over reads its
+// caller's typing as UTF-8 or the PC's characters alike, as stdio does.
+const char* DefaultCharset(const EndpointKind* kind, bool telnet, bool handedOver) {
+    if (telnet) return "auto";
+    if (handedOver) return "any-in";
+    return kind != nullptr ? kind->charset : "cp437";
 }
+const char* DefaultDel(const EndpointKind* kind) { return kind != nullptr ? kind->del : "bs"; }
 
 bool OpenByValue(Endpoint& e, const char* value) {
     const char* rest = nullptr;
@@ -98,7 +107,7 @@ Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &g
 namespace {
 
 constexpr const char* kOnOff[] = {"0", "1", nullptr};
-constexpr const char* kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
+constexpr const char* kCharsets[] = {"cp437", "utf8", "utf8-in", "any-in", "auto", nullptr};
 constexpr const char* kDelChoices[] = {"bs", "keep", nullptr};
 
 // What the settings chose, kept from program start for a line handed over
@@ -119,7 +128,7 @@ bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::
 // Opens 'value' (nullptr: none) as the port's endpoint, with the options
 // the settings chose and, for those they left, the defaults of its kind;
 // 'telnet' overrides the kind's (a line handed over says whether it speaks
-// telnet).
+// telnet). The log names the line and its character set.
 void OpenPort(int port, const char* value, const bool* telnet) {
     const EndpointChoice& c = gChoices[port - 1];
     Endpoint& e = gEndpoints[port - 1];
@@ -129,19 +138,28 @@ void OpenPort(int port, const char* value, const bool* telnet) {
     const EndpointKind* kind = KindOf(value, &rest);
     bool telnetByDefault = telnet != nullptr ? *telnet : kind != nullptr && kind->telnet;
     e.options.telnet = IsOn(c.telnet, telnetByDefault);
-    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(e.options.telnet);
+    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(kind, e.options.telnet, telnet != nullptr);
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
+    e.options.anyIn = std::strcmp(charset, "any-in") == 0;
     e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
-    const char* del = c.del != nullptr ? c.del : DefaultDel(kind, e.options.telnet);
+    const char* del = c.del != nullptr ? c.del : DefaultDel(kind);
     e.options.delAsBs = std::strcmp(del, "bs") == 0;
     e.options.paceOutput = IsOn(c.pace, false);
-    if (value != nullptr && !OpenByValue(e, value)) {
+    if (value == nullptr) return;
+    if (!OpenByValue(e, value)) {
         EndpointOptions options = e.options;
         e = Endpoint();
         e.port = port;
         e.options = options;
+        return;
     }
+    if (e.ops == nullptr) return;  // none
+    // An automatic choice is noted once the caller's terminal answered.
+    if (e.options.charsetAuto)
+        KitNote("COM%d is %s, charset auto, DEL %s", port, value, del);
+    else
+        KitNote("COM%d is %s, charset %s, DEL %s", port, value, charset, del);
 }
 
 }  // namespace
@@ -160,8 +178,8 @@ EndpointChoice EndpointChoiceFromSettings(int port) {
     bool telnet = kind != nullptr && kind->telnet;
     c.telnet = ReadChoice(port, "TELNET", kOnOff, telnet ? "1" : "0");
     telnet = IsOn(c.telnet, telnet);
-    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(telnet));
-    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(kind, telnet));
+    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(kind, telnet, false));
+    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(kind));
     c.pace = ReadChoice(port, "PACE", kOnOff, "0");
     return c;
 }

@@ -10,13 +10,14 @@
 #include "platform/host/socket_address.h"
 
 addrinfo* SocketLineAddresses(const Endpoint& e, const char* kind, const char* doing, const char* hostPort,
-                              bool passive) {
+                              bool passive, bool* anyHost) {
     HostPort where;
     if (!ParseHostPort(hostPort, where)) {
         KitWarn("COM%d: %s:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port, kind,
                 hostPort);
         return nullptr;
     }
+    if (anyHost != nullptr) *anyHost = where.host[0] == '\0';
     const char* why = nullptr;
     addrinfo* list = ResolveHostPort(where, passive, &why);
     if (list == nullptr) KitWarn("COM%d: cannot %s %s: %s; the port has no carrier", e.port, doing, hostPort, why);

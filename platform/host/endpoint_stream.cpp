@@ -19,7 +19,7 @@
 namespace {
 
 // Bytes read from a descriptor in one go.
-constexpr int kReadChunk = 4096;
+constexpr int kReadChunk = kStreamInMax;
 // How long the end of the door waits for a slow peer to take the rest.
 constexpr int kCloseDrainMs = 2000;
 constexpr int kCloseDrainStepMs = 50;
@@ -102,13 +102,22 @@ bool CharsetSettled(StreamState& s) {
 
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
-    std::uint8_t data[kReadChunk];
+    std::uint8_t data[kStreamInMax + kStreamInSpare];
     n = StreamFilterIn(s, raw, n, data);
     QueuePush(s.in, data, n);
 }
 
+// What a filter held back and is due now (a sequence whose rest did not
+// come in time) reaches the input queue.
+void ReleaseHeld(StreamState& s) {
+    if (QueueRoom(s.in) < StreamFilterSpare(s)) return;  // the next look, once the UART took some
+    std::uint8_t held[kStreamInSpare];
+    QueuePush(s.in, held, StreamFilterRelease(s, held));
+}
+
 void ReadIn(StreamState& s) {
-    int room = QueueRoom(s.in);
+    // Room is kept for the bytes a filter held back and lets go.
+    int room = QueueRoom(s.in) - StreamFilterSpare(s);
     if (room <= 0) return;
     std::uint8_t raw[kReadChunk];
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
@@ -166,6 +175,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.options = e.options;
     s.port = e.port;
     s.charsetDueNs = 0;
+    s.sequenceDueNs = 0;
     s.terminalNotePending = false;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
@@ -222,6 +232,7 @@ bool FloodHeldBack(StreamState& s) {
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
+    ReleaseHeld(s);
     if (QueueCount(s.in) == 0 || max <= 0) return 0;
     int n = FloodHeldBack(s) ? 0 : PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
     s.heldByPace = n == 0;
@@ -314,6 +325,11 @@ int StreamTimeoutMs(Endpoint& e) {
     }
     if (s.options.charsetAuto || s.terminalNotePending) {
         int due = MsUntil(s.charsetDueNs);
+        if (t < 0 || due < t) t = due;
+    }
+    std::int64_t held = StreamFilterDueNs(s);
+    if (held >= 0) {
+        int due = MsUntil(held);
         if (t < 0 || due < t) t = due;
     }
     // Paced output the bus holds is due when the clock says, if there is room.

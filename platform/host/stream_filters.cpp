@@ -40,18 +40,41 @@ bool TelnetBetween(const StreamState& s) { return !s.outInEscape; }
 
 int TelnetGrowth(const StreamState&) { return 2; }
 
-// The character set: the caller's UTF-8 to PC characters, and the door's PC
-// characters to UTF-8 when the caller's terminal speaks it.
-bool CharsetOn(const StreamState& s) { return s.options.utf8 || s.options.utf8In; }
+// The character set: the caller's UTF-8 to PC characters (on an any-in
+// line UTF-8 or the PC's own alike), and the door's PC characters to UTF-8
+// when the caller's terminal speaks it.
+bool CharsetOn(const StreamState& s) { return s.options.utf8 || s.options.utf8In || s.options.anyIn; }
+
+// A lead byte of an any-in line waits this long for the rest of its
+// sequence; then it is the PC character it is. A UTF-8 terminal sends a
+// character's bytes in one write, so they arrive together.
+constexpr std::int64_t kSequenceWaitNs = 50'000'000;
 
 int CharsetIn(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t* out) {
     int n = 0;
     for (int i = 0; i < count; ++i) {
+        if (s.options.anyIn) {
+            n += CharsetDecodeTolerant(s.utf8, bytes[i], out + n);
+            continue;
+        }
         int ch = CharsetDecode(s.utf8, bytes[i]);
         if (ch >= 0) out[n++] = static_cast<std::uint8_t>(ch);
     }
+    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) s.sequenceDueNs = ClockLookNs() + kSequenceWaitNs;
     return n;
 }
+
+bool Holding(const StreamState& s) { return s.options.anyIn && CharsetDecodeOpen(s.utf8); }
+
+int CharsetSpare(const StreamState& s) { return s.options.anyIn ? kCharsetMaxDecoded : 0; }
+
+// An open sequence of an any-in line whose rest did not come in time.
+int CharsetRelease(StreamState& s, std::uint8_t* out) {
+    if (!Holding(s) || ClockLookNs() < s.sequenceDueNs) return 0;
+    return CharsetDecodeRelease(s.utf8, out);
+}
+
+std::int64_t CharsetDueNs(const StreamState& s) { return Holding(s) ? s.sequenceDueNs : -1; }
 
 int CharsetOut(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t* out) {
     if (!s.options.utf8) {
@@ -78,22 +101,61 @@ int Same(const StreamState&) { return 1; }
 }  // namespace
 
 const StreamFilter kStreamFilters[] = {
-    {TelnetOn, TelnetIn, TelnetOut, TelnetGrowth, TelnetWrote, TelnetBetween},
-    {CharsetOn, CharsetIn, CharsetOut, CharsetGrowth, nullptr, nullptr},
-    {DelOn, DelIn, nullptr, Same, nullptr, nullptr},
+    {TelnetOn, TelnetIn, TelnetOut, TelnetGrowth, TelnetWrote, TelnetBetween, nullptr, nullptr, nullptr},
+    {CharsetOn, CharsetIn, CharsetOut, CharsetGrowth, nullptr, nullptr, CharsetSpare, CharsetRelease, CharsetDueNs},
+    {DelOn, DelIn, nullptr, Same, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 const int kStreamFilterCount = static_cast<int>(sizeof kStreamFilters / sizeof kStreamFilters[0]);
 
-int StreamFilterIn(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t* out) {
+namespace {
+
+// 'count' bytes through the rows from 'first' on into 'out'; each row
+// writes into the other buffer than the one it reads.
+int RunIn(StreamState& s, int first, const std::uint8_t* bytes, int count, std::uint8_t* out) {
+    std::uint8_t stage[kStreamInMax + kStreamInSpare];
     const std::uint8_t* from = bytes;
-    for (const StreamFilter& f : kStreamFilters) {
+    for (int row = first; row < kStreamFilterCount; ++row) {
+        const StreamFilter& f = kStreamFilters[row];
         if (!f.on(s)) continue;
-        count = f.in(s, from, count, out);
-        from = out;
+        std::uint8_t* to = from == out ? stage : out;
+        count = f.in(s, from, count, to);
+        from = to;
     }
-    if (from != out)
-        for (int i = 0; i < count; ++i) out[i] = from[i];
+    for (int i = 0; i < count && from != out; ++i) out[i] = from[i];
     return count;
+}
+
+}  // namespace
+
+int StreamFilterIn(StreamState& s, const std::uint8_t* bytes, int count, std::uint8_t* out) {
+    return RunIn(s, 0, bytes, count, out);
+}
+
+int StreamFilterSpare(const StreamState& s) {
+    int spare = 0;
+    for (const StreamFilter& f : kStreamFilters)
+        if (f.spare != nullptr && f.on(s)) spare += f.spare(s);
+    return spare;
+}
+
+int StreamFilterRelease(StreamState& s, std::uint8_t* out) {
+    for (int row = 0; row < kStreamFilterCount; ++row) {
+        const StreamFilter& f = kStreamFilters[row];
+        if (f.release == nullptr || !f.on(s)) continue;
+        std::uint8_t held[kStreamInSpare];
+        int n = f.release(s, held);
+        if (n > 0) return RunIn(s, row + 1, held, n, out);
+    }
+    return 0;
+}
+
+std::int64_t StreamFilterDueNs(const StreamState& s) {
+    std::int64_t due = -1;
+    for (const StreamFilter& f : kStreamFilters) {
+        std::int64_t t = f.dueNs != nullptr && f.on(s) ? f.dueNs(s) : -1;
+        if (t >= 0 && (due < 0 || t < due)) due = t;
+    }
+    return due;
 }
 
 int StreamFilterOut(StreamState& s, std::uint8_t byte, std::uint8_t* out) {
