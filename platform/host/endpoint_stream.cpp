@@ -246,6 +246,13 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     if (!CharsetSettled(s)) return 0;
     if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
     int taken = 0;
+    if (StreamFilterGrowth(s) == 1) {
+        // No row changes the door's bytes on this line: they go in at once,
+        // as far as a byte at a time would have.
+        int room = QueueRoom(s.out) - kStreamGrowthMax + 1;
+        taken = room <= 0 ? 0 : room < count ? room : count;
+        QueuePush(s.out, bytes, taken);
+    }
     std::uint8_t encoded[kStreamGrowthMax];
     while (taken < count && QueueRoom(s.out) >= kStreamGrowthMax) {
         int n = StreamFilterOut(s, bytes[taken], encoded);
