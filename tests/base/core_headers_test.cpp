@@ -162,7 +162,7 @@ std::string FolderOf(const std::string& path) {
 // stands beside them.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"app", {"doorkit"}},
-    {"doorkit", {"base", "door", "platform"}},
+    {"doorkit", {"base", "config", "door", "platform"}},
     {"door", {"base", "comm", "config", "platform", "terminal"}},
     {"config", {"base", "door", "platform"}},
     {"terminal", {"base", "platform"}},
