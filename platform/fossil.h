@@ -5,11 +5,19 @@
 
 struct SerialRegisters {
     std::uint16_t ax = 0;  // AH function, AL argument
+    std::uint16_t bx = 0;
     std::uint16_t cx = 0;
     std::uint16_t dx = 0;  // port, 0 = COM1
-    // ES:DI, the first byte of a block the call reads.
+    // ES:DI, the first byte of a block the call reads (19h).
     const std::uint8_t* esDi = nullptr;
+    // ES:DI, where a call that answers bytes puts them (18h, 1Bh).
+    std::uint8_t* into = nullptr;
+    // ES:DX of function 16h: a routine for the timer tick, which runs with
+    // interrupts off and must be short.
+    void (*tick)() = nullptr;
 };
 
 // Issues interrupt 14h with these registers and answers AX.
 std::uint16_t SerialServiceCall(const SerialRegisters& regs);
+// The same call, its answer in AX, BX, CX and DX of 'regs'.
+void SerialServiceExchange(SerialRegisters& regs);

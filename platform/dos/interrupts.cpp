@@ -97,13 +97,73 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
     regs.dx = r.dx;
 }
 
-std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+// The far entry a FOSSIL driver's timer tick calls for the program's one
+// tick routine: the program's segment and a stack of its own, then the
+// routine, then back with RETF.
+extern "C" void DosTickEntry();
+extern "C" {
+void (*DosTickRoutine)() = nullptr;
+}
+asm(R"(
+    .section .text.DosTickEntry, "ax"
+    .globl DosTickEntry
+DosTickEntry:
+    pushal
+    pushw   %ds
+    pushw   %es
+    pushw   %fs
+    pushw   %gs
+    movw    %cs, %ax
+    movw    %ax, %ds
+    movw    %ax, %es
+    movw    %ss, %dx
+    movl    %esp, %ecx
+    movw    %ax, %ss
+    movl    $DosTickStackTop, %esp
+    pushl   %edx
+    pushl   %ecx
+    cld
+    calll   *DosTickRoutine
+    popl    %ecx
+    popl    %edx
+    movw    %dx, %ss
+    movl    %ecx, %esp
+    popw    %gs
+    popw    %fs
+    popw    %es
+    popw    %ds
+    popal
+    lretw
+    .section .bss.DosTickStack, "aw", @nobits
+    .balign 4
+    .space  512
+DosTickStackTop:
+    .text
+)");
+
+void SerialServiceExchange(SerialRegisters& regs) {
     DosRegs r;
     r.vector = 0x14;
     r.ax = regs.ax;
+    r.bx = regs.bx;
     r.cx = regs.cx;
     r.dx = regs.dx;
-    r.di = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(regs.esDi));
+    // ES is the program's segment: DI and DX are offsets into it.
+    r.di = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(regs.into != nullptr ? regs.into : regs.esDi));
+    if (regs.tick != nullptr) {
+        // One routine a program: the entry calls the last one handed over.
+        if ((regs.ax & 0xFF) != 0) DosTickRoutine = regs.tick;
+        r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(DosTickEntry));
+    }
     DosCall(&r);
-    return r.ax;
+    regs.ax = r.ax;
+    regs.bx = r.bx;
+    regs.cx = r.cx;
+    regs.dx = r.dx;
+}
+
+std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+    SerialRegisters answer = regs;
+    SerialServiceExchange(answer);
+    return answer.ax;
 }
