@@ -214,9 +214,7 @@ bool LineTransfer(int port, bool* event) {
     }
     int control = b.control.load(std::memory_order_acquire);
     std::int32_t speed = b.speed.load(std::memory_order_acquire);
-    if (e != nullptr && control != o.control) e->ops->control(*e, static_cast<std::uint8_t>(control));
     if (e != nullptr && speed != o.speed && speed > 0) e->ops->speed(*e, speed);
-    o.control = control;
     o.speed = speed;
 
     // What the chip side sent goes out as far as the endpoint takes it.
@@ -233,6 +231,13 @@ bool LineTransfer(int port, bool* event) {
             o.wantSend = true;
             break;
         }
+    }
+    // DTR falls once the bytes the chip side sent before it are out: they
+    // were on the wire already when a hang-up came.
+    bool dtrFalls = (control & kControlDtr) == 0 && o.control >= 0 && (o.control & kControlDtr) != 0;
+    if (control != o.control && (!dtrFalls || QueueCount(b.fromPc) == 0)) {
+        if (e != nullptr) e->ops->control(*e, static_cast<std::uint8_t>(control));
+        o.control = control;
     }
     int room = e == nullptr ? kVoidRoom : e->ops->sendRoom != nullptr ? e->ops->sendRoom(*e) : kVoidRoom;
     // A transmitter held back by no room waits for the endpoint as a refused
