@@ -102,6 +102,9 @@ TEST(FossilProbe, EveryFunctionOnTheLinuxDriver) {
         setenv("DOORKIT_CONSOLE", "headless", 1);
         setenv("DOORKIT_COM1", ("connect:127.0.0.1:" + std::to_string(first.port)).c_str(), 1);
         setenv("DOORKIT_COM2", ("connect:127.0.0.1:" + std::to_string(second.port)).c_str(), 1);
+        // At the line's speed, as a modem takes it: what is sent takes time
+        // to leave, as on the PC.
+        setenv("DOORKIT_COM1_PACE", "1", 1);
         execl(DOORKIT_FOSPROBE, DOORKIT_FOSPROBE, "RESULT.TXT", "0", "1", static_cast<char*>(nullptr));
         _exit(98);
     }
