@@ -1,4 +1,4 @@
-// ANSWER [SECONDS [FILE [PORT]]]: plays the BBS on COM1 (COM2 with PORT 2). It tells the modem to
+// ANSWER [SECONDS [FILE [PORT]]]: plays the BBS on COM1 (COM PORT, 1 to 4). It tells the modem to
 // answer the first ring (ATS0=1), waits for a caller's carrier and the
 // modem's words after it, and ends with exit code 0 and DTR still raised, so
 // that a door started next finds a connected line. Exit code 1 when no call
@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     PlatformStart(argc, argv);
     std::int32_t seconds = ProgramArgCount() >= 1 ? TextToInt(ProgramArg(1)) : 20;
     if (seconds <= 0) seconds = 20;
-    if (ProgramArgCount() >= 3 && TextToInt(ProgramArg(3)) == 2) gCom = 0x2F8;
+    constexpr std::uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    std::int32_t port = ProgramArgCount() >= 3 ? TextToInt(ProgramArg(3)) : 1;
+    if (port >= 1 && port <= 4) gCom = kBases[port - 1];
 
     PortOut(gCom + kUartIer, 0);
     PortOut(gCom + kUartLcr, kLcrDlab);

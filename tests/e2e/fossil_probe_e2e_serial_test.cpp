@@ -1,10 +1,10 @@
 // The FOSSIL probe with callers on the line: on DOSBox's PC against
-// FOSSIL.COM (loaded for COM1 and COM2, each a modem callers reach over
-// TCP), and on Linux against the emulated driver (COM1 and COM2 connecting
-// to the callers). Both runs must pass the same checks, and each caller
-// must receive exactly what the probe sent it, in order, before the probe
-// drops DTR and the line closes. On DOS the driver is then unloaded,
-// giving its memory back, and loaded again.
+// FOSSIL.COM (loaded for COM1 and COM3, which share IRQ 4, each a modem
+// callers reach over TCP), and on Linux against the emulated driver (COM1
+// and COM3 connecting to the callers). Both runs must pass the same
+// checks, and each caller must receive exactly what the probe sent it, in
+// order, before the probe drops DTR and the line closes. On DOS the driver
+// is then unloaded, giving its memory back, and loaded again.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -101,11 +101,11 @@ TEST(FossilProbe, EveryFunctionOnTheLinuxDriver) {
         dup2(null, STDOUT_FILENO);
         setenv("DOORKIT_CONSOLE", "headless", 1);
         setenv("DOORKIT_COM1", ("connect:127.0.0.1:" + std::to_string(first.port)).c_str(), 1);
-        setenv("DOORKIT_COM2", ("connect:127.0.0.1:" + std::to_string(second.port)).c_str(), 1);
+        setenv("DOORKIT_COM3", ("connect:127.0.0.1:" + std::to_string(second.port)).c_str(), 1);
         // At the line's speed, as a modem takes it: what is sent takes time
         // to leave, as on the PC.
         setenv("DOORKIT_COM1_PACE", "1", 1);
-        execl(DOORKIT_FOSPROBE, DOORKIT_FOSPROBE, "RESULT.TXT", "0", "1", static_cast<char*>(nullptr));
+        execl(DOORKIT_FOSPROBE, DOORKIT_FOSPROBE, "RESULT.TXT", "0", "2", static_cast<char*>(nullptr));
         _exit(98);
     }
     int a = CallerAccept(first, kTimeoutMs), b = CallerAccept(second, kTimeoutMs);
@@ -149,11 +149,12 @@ TEST(FossilProbe, EveryFunctionOnFossilComThenUnloadAndLoadAgain) {
     bool ran = false;
     std::thread dosbox([&] {
         ran = RunDosBox(drive,
-                        {"MEM > BEFORE.TXT", "FOSSIL 1 COM2", "ANSWER 30 WAIT1 1", "IF ERRORLEVEL 1 GOTO done",
-                         "ANSWER 30 WAIT2 2", "IF ERRORLEVEL 1 GOTO done", "FOSPROBE RESULT.TXT 0 1", "CLS",
-                         "FOSSIL /U", "FOSSIL /U", "MEM > AFTER.TXT", "FOSSIL", "SNAP LOADED.BIN", ":done"},
+                        {"MEM > BEFORE.TXT", "FOSSIL 1 COM3:3E8:4", "ANSWER 30 WAIT1 1", "IF ERRORLEVEL 1 GOTO done",
+                         "ANSWER 30 WAIT2 3", "IF ERRORLEVEL 1 GOTO done", "FOSPROBE RESULT.TXT 0 2", "CLS",
+                         "FOSSIL 5", "FOSSIL /U", "FOSSIL /U", "MEM > AFTER.TXT", "FOSSIL", "SNAP LOADED.BIN",
+                         ":done"},
                         {"[serial]", "serial1=modem listenport:" + std::to_string(first),
-                         "serial2=modem listenport:" + std::to_string(second)},
+                         "serial3=modem listenport:" + std::to_string(second) + " irq:4"},
                         90000);
     });
     int a = DialWhenWaiting(drive, "WAIT1", first);
@@ -171,6 +172,7 @@ TEST(FossilProbe, EveryFunctionOnFossilComThenUnloadAndLoadAgain) {
     TextScreen screen;
     ASSERT_TRUE(ReadSnap(drive + "/LOADED.BIN", screen));
     std::string shown = TextScreenDump(screen);
+    EXPECT_NE(shown.find("Usage: FOSSIL [port...] | FOSSIL /U"), std::string::npos) << shown;
     EXPECT_NE(shown.find("FOSSIL driver unloaded."), std::string::npos) << shown;
     EXPECT_NE(shown.find("No FOSSIL driver is resident."), std::string::npos) << shown;
     EXPECT_NE(shown.find("FOSSIL driver resident on COM1, "), std::string::npos) << shown;
