@@ -4,7 +4,8 @@
 // and COM3 connecting to the callers). Both runs must pass the same
 // checks, and each caller must receive exactly what the probe sent it, in
 // order, before the probe drops DTR and the line closes. On DOS the driver
-// is then unloaded, giving its memory back, and loaded again.
+// is then unloaded, giving its memory back, and loaded again; hooked by a
+// program loaded after it, it cannot be unloaded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -151,7 +152,7 @@ TEST(FossilProbe, EveryFunctionOnFossilComThenUnloadAndLoadAgain) {
         ran = RunDosBox(drive,
                         {"MEM > BEFORE.TXT", "FOSSIL 1 COM3:3E8:4", "ANSWER 30 WAIT1 1", "IF ERRORLEVEL 1 GOTO done",
                          "ANSWER 30 WAIT2 3", "IF ERRORLEVEL 1 GOTO done", "FOSPROBE RESULT.TXT 0 2", "CLS",
-                         "FOSSIL 5", "FOSSIL /U", "FOSSIL /U", "MEM > AFTER.TXT", "FOSSIL", "SNAP LOADED.BIN",
+                         "FOSSIL 5", "FOSSIL /U", "FOSSIL /U", "MEM > AFTER.TXT", "FOSSIL", "HOOK14", "FOSSIL /U", "SNAP LOADED.BIN",
                          ":done"},
                         {"[serial]", "serial1=modem listenport:" + std::to_string(first),
                          "serial3=modem listenport:" + std::to_string(second) + " irq:4"},
@@ -176,6 +177,10 @@ TEST(FossilProbe, EveryFunctionOnFossilComThenUnloadAndLoadAgain) {
     EXPECT_NE(shown.find("FOSSIL driver unloaded."), std::string::npos) << shown;
     EXPECT_NE(shown.find("No FOSSIL driver is resident."), std::string::npos) << shown;
     EXPECT_NE(shown.find("FOSSIL driver resident on COM1, "), std::string::npos) << shown;
+    // Loaded again, then hooked by a program after it: the driver stays.
+    EXPECT_NE(shown.find("The FOSSIL driver cannot be unloaded: a program took its vectors after it."),
+              std::string::npos)
+        << shown;
     // Unloaded, the driver gave back all it took.
     EXPECT_EQ(FreeMemory(drive, "AFTER.TXT"), FreeMemory(drive, "BEFORE.TXT"));
     std::filesystem::remove_all(drive);

@@ -237,13 +237,12 @@ bool ReadPort(const char* word, int& port, PortPlace& place) {
 }
 
 int UnloadResident() {
-    if (!DriverThere()) {
-        Say("No FOSSIL driver is resident.\r\n");
-        return 1;
-    }
+    // Asked through the vector as it is now: a program that hooked it after
+    // the driver passes the call on, and the driver answers that it cannot.
     DosRegs r = DosInterrupt(kSerialVector, static_cast<std::uint16_t>(kUnloadFunction << 8), kUnloadKey);
     if (r.bx != kUnloadHeard) {
-        Say("The resident FOSSIL driver is not this one: it cannot be unloaded from here.\r\n");
+        Say(DriverThere() ? "The resident FOSSIL driver is not this one: it cannot be unloaded from here.\r\n"
+                          : "No FOSSIL driver is resident.\r\n");
         return 1;
     }
     if (r.ax == 0) {
