@@ -88,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool onLine = regs.dx == 1;
         SerialServiceExchange(regs);
         switch (function) {
+            case 0x01:
+                // Put, or dropped when there was no room and no carrier.
+                if (onLine) written.push_back(a);
+                break;
             case 0x02:
                 if (onLine && regs.ax < 0x100) InOrder(pushed, readAt, static_cast<std::uint8_t>(regs.ax));
                 break;

@@ -73,20 +73,28 @@ std::uint16_t ReceiveWaiting(int port) {
     return FossilLineTake(port);
 }
 
-// Waits while 'more' holds, the carrier is there and characters still
-// leave: a wait to send ends when the line has been still for the stall
-// bound. True when 'more' ended it.
-template <typename More>
-bool WaitToSend(int port, More more) {
+// What a wait to send waits for.
+enum class SendWait : std::uint8_t { kRoom, kEmpty };
+
+bool StillWaiting(int port, SendWait wait) {
+    return wait == SendWait::kRoom ? FossilLineRoom(port) == 0 : FossilLineQueued(port) > 0;
+}
+
+// Waits for room or for the last character to leave while the carrier is
+// there and characters still leave: a wait ends when the line has been
+// still for the stall bound. True when what it waited for came.
+bool WaitToSend(int port, SendWait wait) {
     int left = FossilLineQueued(port);
     std::uint32_t since = FossilLineTicks();
-    while (more()) {
+    while (StillWaiting(port, wait)) {
         if (!Carrier(port)) return false;
         int now = FossilLineQueued(port);
-        if (now != left) {
+        std::uint32_t ticks = FossilLineTicks();
+        // The PC's tick count starts again at midnight.
+        if (now != left || ticks < since) {
             left = now;
-            since = FossilLineTicks();
-        } else if (FossilLineTicks() - since >= kSendStallTicks) {
+            since = ticks;
+        } else if (ticks - since >= kSendStallTicks) {
             return false;
         }
         FossilLineWait(port);
@@ -95,7 +103,7 @@ bool WaitToSend(int port, More more) {
 }
 
 std::uint16_t SendWaiting(int port, std::uint8_t c) {
-    if (WaitToSend(port, [port] { return FossilLineRoom(port) == 0; })) FossilLinePut(port, &c, 1);
+    if (WaitToSend(port, SendWait::kRoom)) FossilLinePut(port, &c, 1);
     return Status(port);
 }
 
@@ -240,7 +248,7 @@ bool ServePort(SerialRegisters& regs, int port, std::uint8_t function, std::uint
             FossilLineSetDtr(port, al != 0);
             return true;
         case 0x08:
-            WaitToSend(port, [port] { return FossilLineQueued(port) > 0; });
+            WaitToSend(port, SendWait::kEmpty);
             return true;
         case 0x09:
             FossilLinePurgeOutput(port);
