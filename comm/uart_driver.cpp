@@ -489,23 +489,23 @@ void UartSendString(std::uint8_t port, const String& text) {
     for (int i = 0; i < text.length; ++i) UartWrite(port, static_cast<std::uint8_t>(text.chars[i]));
 }
 
-void UartReleasePort(std::uint8_t port) {
-    if (!Ready(port)) return;
+void UartRelease() {
     DisableInterrupts();
-    UartPortState& s = State(port);
-    std::uint16_t base = Base(port);
-    PortOut(static_cast<std::uint16_t>(base + kUartIer), s.FoundIer);
-    // RTS flow may have lowered RTS: the BBS gets the line as the door
-    // found it, ready both ways.
-    std::uint16_t mcr = static_cast<std::uint16_t>(base + kUartMcr);
-    PortOut(mcr, PortIn(mcr) | kMcrDtrRts);
-    s.Installed.store(false);
-    // The line goes back once no other port shares it.
-    int irq = UartPortTable[port - 1].Irq;
-    bool shared = false;
-    for (std::uint8_t other = 1; other <= UartPortCount; ++other)
-        if (Ready(other) && UartPortTable[other - 1].Irq == irq) shared = true;
-    if (!shared && SavedVector[irq] != nullptr) {
+    bool lineUsed[UartIrqLines] = {};
+    for (std::uint8_t port = 1; port <= UartPortCount; ++port) {
+        UartPortState& s = State(port);
+        if (!s.Installed.load()) continue;
+        std::uint16_t base = Base(port);
+        PortOut(static_cast<std::uint16_t>(base + kUartIer), s.FoundIer);
+        // RTS flow may have lowered RTS: the BBS gets the line as the door
+        // found it, ready both ways.
+        std::uint16_t mcr = static_cast<std::uint16_t>(base + kUartMcr);
+        PortOut(mcr, PortIn(mcr) | kMcrDtrRts);
+        lineUsed[UartPortTable[port - 1].Irq] = true;
+        s.Installed.store(false);
+    }
+    for (int irq = 0; irq < UartIrqLines; ++irq) {
+        if (!lineUsed[irq] || SavedVector[irq] == nullptr) continue;
         bool slave = irq > 7;
         SetVector(static_cast<std::uint8_t>(slave ? kPicSlaveVectors + (irq - 8) : kPicMasterVectors + irq), SavedVector[irq]);
         std::uint16_t mask = slave ? kPicSlaveMask : kPicMasterMask;
@@ -513,12 +513,11 @@ void UartReleasePort(std::uint8_t port) {
         SavedVector[irq] = nullptr;
     }
     EnableInterrupts();
-    HeapFree(s.InBuffer);
-    HeapFree(s.OutBuffer);
-    s.InBuffer = nullptr;
-    s.OutBuffer = nullptr;
-}
-
-void UartRelease() {
-    for (std::uint8_t port = 1; port <= UartPortCount; ++port) UartReleasePort(port);
+    for (UartPortState& s : UartPorts) {
+        if (s.Installed.load() || s.InBuffer == nullptr) continue;
+        HeapFree(s.InBuffer);
+        HeapFree(s.OutBuffer);
+        s.InBuffer = nullptr;
+        s.OutBuffer = nullptr;
+    }
 }

@@ -108,6 +108,3 @@ void UartSendString(std::uint8_t port, const String& text);
 // Gives every installed port back: vector, controller mask and IER as they
 // were found; DTR and RTS raised. Run by the door's one way out.
 void UartRelease();
-// Gives one port back as UartRelease does; its IRQ line too once no other
-// installed port shares it.
-void UartReleasePort(std::uint8_t port);

@@ -162,8 +162,16 @@ void SerialServiceExchange(SerialRegisters& regs) {
     regs.dx = r.dx;
 }
 
+// Apart from the exchange, so that a door that only calls (the kit's own
+// binding: AX, CX, DX and a block to write) links neither the tick entry
+// nor its stack: a door's heap is what the .COM leaves over.
 std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
-    SerialRegisters answer = regs;
-    SerialServiceExchange(answer);
-    return answer.ax;
+    DosRegs r;
+    r.vector = 0x14;
+    r.ax = regs.ax;
+    r.cx = regs.cx;
+    r.dx = regs.dx;
+    r.di = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(regs.esDi));
+    DosCall(&r);
+    return r.ax;
 }

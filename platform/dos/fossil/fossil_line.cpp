@@ -6,6 +6,7 @@
 #include "comm/uart_driver.h"
 #include "platform/dos/dos_call.h"
 #include "platform/fossil_service.h"
+#include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/serial_chips.h"
 
@@ -95,7 +96,40 @@ void FossilLineOpen(int port) {
     gLines[port - 1] = Line{};
 }
 
-void FossilLineClose(int port) { UartReleasePort(Com(port)); }
+// The UART driver gives its ports back all at once, as a door's end does;
+// a port given back while others stay in use goes back here the same way:
+// its IER as found, DTR and RTS raised, and its IRQ line's vector and mask
+// once no port left in use shares the line.
+void FossilLineClose(int port) {
+    if (!Installed(port)) return;
+    bool others = false;
+    for (int other = 1; other <= kFossilPorts; ++other) others = others || (other != port && Installed(other));
+    if (!others) {
+        UartRelease();
+        return;
+    }
+    UartPortState& s = UartPorts[port - 1];
+    std::uint8_t irq = UartPortTable[port - 1].Irq;
+    DisableInterrupts();
+    PortOut(Register(port, kUartIer), s.FoundIer);
+    std::uint16_t mcr = Register(port, kUartMcr);
+    PortOut(mcr, PortIn(mcr) | kMcrDtr | kMcrRts);
+    s.Installed.store(false);
+    bool shared = false;
+    for (int other = 1; other <= kFossilPorts; ++other) shared = shared || (Installed(other) && UartPortTable[other - 1].Irq == irq);
+    if (!shared && SavedVector[irq] != nullptr) {
+        bool slave = irq > 7;
+        SetVector(static_cast<std::uint8_t>(slave ? kPicSlaveVectors + (irq - 8) : kPicMasterVectors + irq), SavedVector[irq]);
+        std::uint16_t mask = slave ? kPicSlaveMask : kPicMasterMask;
+        PortOut(mask, static_cast<std::uint8_t>(PortIn(mask) | (1u << (irq & 7))));
+        SavedVector[irq] = nullptr;
+    }
+    EnableInterrupts();
+    HeapFree(s.InBuffer);
+    HeapFree(s.OutBuffer);
+    s.InBuffer = nullptr;
+    s.OutBuffer = nullptr;
+}
 
 void FossilLineSetLine(int port, std::int32_t speed, std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
     if (!Installed(port)) return;
