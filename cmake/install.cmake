@@ -10,9 +10,13 @@ install(DIRECTORY base door config terminal comm DESTINATION include/doorkit FIL
 file(GLOB DOORKIT_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/*.h)
 install(FILES ${DOORKIT_PLATFORM_HEADERS} DESTINATION include/doorkit/platform)
 
-install(FILES cmake/doorkitConfig.cmake cmake/doorkit_add_door.cmake scripts/dos_size.sh DESTINATION lib/cmake/doorkit)
+# The package files get their names only where they are installed: a file
+# named doorkitConfig.cmake in the tree would be found as the package by
+# CMake when a door's search path reaches the checkout.
+install(FILES cmake/package-config.cmake DESTINATION lib/cmake/doorkit RENAME doorkitConfig.cmake)
+install(FILES cmake/doorkit_add_door.cmake scripts/dos_size.sh DESTINATION lib/cmake/doorkit)
 install(FILES platform/dos/toolchain.cmake DESTINATION lib/cmake/doorkit RENAME dos-toolchain.cmake)
-install(FILES cmake/doorkit.pc DESTINATION lib/pkgconfig)
+install(FILES cmake/package.pc DESTINATION lib/pkgconfig RENAME doorkit.pc)
 
 # The DOS build has no build type of its own: its install runs as such.
 if(NOT DOORKIT_FUZZ)

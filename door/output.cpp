@@ -19,6 +19,9 @@ void OutputString(const String& text) {
         ConsoleWrite(text);
     }
     if (!DoorState.LocalMode) CommSend(text);
+    // A pen change or an empty write draws nothing, yet the door is busy:
+    // the release gives up its slice and never waits for the clock.
+    MultitaskerNoteWork();
     GiveUpTimeSlice();
 }
 

@@ -50,10 +50,11 @@ std::vector<std::uint8_t> Decode(bool utf8, const std::uint8_t* bytes, std::size
         keys.insert(keys.end(), out, out + count);
         at += n;
         // An expiry check before the delay has run out changes nothing.
-        if (KeyDecoderExpire(kNowMs) >= 0) std::abort();
+        if (KeyDecoderExpire(kNowMs, out) != 0) std::abort();
     }
-    int last = KeyDecoderExpire(kNowMs + kEscapeDelayMs);
-    if (last >= 0) keys.push_back(static_cast<std::uint8_t>(last));
+    int last = KeyDecoderExpire(kNowMs + kEscapeDelayMs, out);
+    if (last < 0 || last > kKeysPerByteMax) std::abort();
+    keys.insert(keys.end(), out, out + last);
     return keys;
 }
 

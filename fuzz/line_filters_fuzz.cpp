@@ -1,7 +1,9 @@
 // The caller's bytes through the telnet and UTF-8 filters: never more data
 // out than bytes in, each call's data within the room it gave, negotiation
-// answers only whole, and door output without CR comes back unchanged after
-// its telnet encoding is decoded again.
+// answers only whole, a subnegotiation of any length leaves the data as it
+// would be without it, one that never ends gives the keys back once it is
+// abandoned, and door output without CR comes back unchanged after its
+// telnet encoding is decoded again.
 //
 // The telnet library is not instrumented, so the fuzzer cannot find on its
 // own what only the library reacts to: the first byte can also ask for the
@@ -66,25 +68,47 @@ void CheckReplies(const ByteQueue& reply) {
     }
 }
 
-// Feeds 'bytes' to a fresh decoder in pieces no longer than 'piece', each
-// with a data buffer of just the piece's size.
-std::vector<std::uint8_t> Decode(const std::uint8_t* bytes, std::size_t size, std::size_t piece) {
+// Bytes from the caller that came at one time.
+struct Burst {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t atMs;
+};
+
+// Feeds the bursts to a fresh decoder in pieces no longer than 'piece', each
+// with a data buffer of just the piece's size; each piece comes 'stepMs'
+// after the one before it in its burst.
+std::vector<std::uint8_t> Decode(const std::vector<Burst>& bursts, std::size_t piece, std::int64_t stepMs = 0) {
     static ByteQueue reply;
     static TelnetFilter f;
     std::vector<std::uint8_t> out;
+    std::size_t total = 0;
     QueueClear(reply);
     if (!TelnetFilterStart(f, reply)) std::abort();
-    for (std::size_t at = 0; at < size; at += piece) {
-        int n = static_cast<int>(size - at < piece ? size - at : piece);
-        std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
-        int got = TelnetFilterInput(f, bytes + at, n, data.data(), n, reply);
-        if (got < 0 || got > n) std::abort();
-        out.insert(out.end(), data.begin(), data.begin() + got);
-        CheckReplies(reply);
+    for (const Burst& b : bursts) {
+        std::int64_t now = b.atMs;
+        for (std::size_t at = 0; at < b.bytes.size(); at += piece, now += stepMs) {
+            int n = static_cast<int>(b.bytes.size() - at < piece ? b.bytes.size() - at : piece);
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+            int got = TelnetFilterInput(f, b.bytes.data() + at, n, now, data.data(), n, reply);
+            if (got < 0 || got > n) std::abort();
+            out.insert(out.end(), data.begin(), data.begin() + got);
+            CheckReplies(reply);
+        }
+        total += b.bytes.size();
     }
     TelnetFilterStop(f);
-    if (out.size() > size) std::abort();
+    if (out.size() > total) std::abort();
     return out;
+}
+
+std::vector<std::uint8_t> Decode(const std::uint8_t* bytes, std::size_t size, std::size_t piece) {
+    return Decode({Burst{std::vector<std::uint8_t>(bytes, bytes + size), 0}}, piece);
+}
+
+bool HasIac(const std::vector<std::uint8_t>& bytes) {
+    for (std::uint8_t b : bytes)
+        if (b == kIac) return true;
+    return false;
 }
 
 }  // namespace
@@ -94,9 +118,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t piece = 1 + data[0] % 64;
     int shape = data[0] / 64;  // 1: a compressed tail, 2: a long subnegotiation, 3: both
     std::vector<std::uint8_t> wire(data + 1, data + size);
+    const std::vector<std::uint8_t> rest = wire;
     if (shape & 2) wire = WithSubnegotiation(wire);
     if (shape & 1) wire = WithCompression(wire);
     Decode(wire.data(), wire.size(), piece);
+    // Every piece a bound later than the one before: whatever subnegotiation
+    // is open is abandoned at the next piece.
+    Decode({Burst{wire, 0}}, piece, kTelnetSubLongestMs + 1);
+
+    // Without an IAC of its own in its payload (which could end it early),
+    // and unless it starts compression, a subnegotiation of any length
+    // leaves the data untouched.
+    bool plainTail = !HasIac(rest) && (rest.empty() || rest[0] != kCompress2);
+    if (shape == 2 && plainTail && Decode(wire.data(), wire.size(), piece) != Decode(rest.data(), rest.size(), piece))
+        std::abort();
+    // An IAC SB that never ends swallows what comes within the bound, and
+    // gives back what comes after it.
+    if (shape == 0 && plainTail) {
+        std::vector<std::uint8_t> stray = {kIac, kSb};
+        stray.insert(stray.end(), rest.begin(), rest.end());
+        std::vector<std::uint8_t> after = Decode({Burst{stray, 0}, Burst{rest, kTelnetSubLongestMs + 1}}, piece);
+        if (after != Decode(rest.data(), rest.size(), piece)) std::abort();
+    }
 
     Utf8Decoder utf8;
     for (std::size_t i = 1; i < size; ++i) {

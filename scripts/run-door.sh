@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# make run: the test door in examples/, where DOOR.CTL, DROP.INI and the
-# sample drop files are. Without a caller it runs local with the sample
-# caller's name; CALLER=telnet puts that caller on a loopback telnet port.
+# make run: the test door in BUILD/run/, a copy of the files of examples/
+# (DOOR.CTL, DROP.INI, the sample drop files) made afresh each run, so what
+# the door writes there (its logs) stays out of the checkout. Without a
+# caller it runs local with the sample caller's name; CALLER=telnet puts that
+# caller on a loopback telnet port.
 set -eu
 build=$(cd "$1" && pwd)
 caller=$2
 port=$3
 shift 3
-cd "$(dirname "$0")/../examples"
+examples="$(cd "$(dirname "$0")/../examples" && pwd)"
+mkdir -p "$build/run"
+for f in "$examples"/*; do
+  [ -f "$f" ] && cp "$f" "$build/run/"
+done
+cd "$build/run"
 case "$caller" in
   "")
     exec "$build/testdoor" /L "$@" ;;

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a Debian machine, or names
-# the packages to install when it cannot.
+# Installs what a Debian machine lacks, or names the packages to install when
+# it cannot. Without an argument, what building and running the door needs
+# (make run); --test adds the suite's: the DOS build, GoogleTest, the
+# callers and the PC of the end-to-end tests (make build, make test, make
+# bench); --fuzz adds clang to those.
 set -eu
 
-packages=(g++ g++-multilib binutils cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev libtelnet-dev zlib1g-dev tmux telnet socat libvterm-dev dosbox)
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-dev); fi
+packages=(g++ cmake make pkg-config libncurses-dev libtelnet-dev)
+test_packages=(g++-multilib binutils libgtest-dev libgmock-dev zlib1g-dev tmux telnet socat libvterm-dev dosbox)
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  --fuzz) packages+=("${test_packages[@]}" clang libclang-rt-dev) ;;
+  *)
+    echo "setup: $1 is no set this script knows (--test, --fuzz, or none for the door alone)" >&2
+    exit 2 ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "setup: not a Debian machine; make sure these are installed: ${packages[*]}" >&2

@@ -1,6 +1,7 @@
 // The program's start after start.S, its arguments from the PSP's command
 // tail, and its one way out.
 #include "platform/program.h"
+#include "platform/multitasker.h"
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos/dos_platform.h"
@@ -74,6 +75,8 @@ String ProgramArg(int index) {
 }
 
 void ProgramDeferEnd(bool) {}
+
+void MultitaskerNoteWork() {}
 
 bool ProgramEndRequested() { return false; }
 

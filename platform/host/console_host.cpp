@@ -1,9 +1,12 @@
 // Chooses the console's backend.
 #include "platform/host/console_host.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/cp437.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
 #include "platform/host/settings.h"
@@ -14,6 +17,40 @@
 namespace {
 
 bool gTerminal = false;
+// The sysop is at a terminal whose stdout goes elsewhere (`testdoor /? |
+// less`): the last screen is handed to that pipe as text at the end, as a
+// terminal keeps it.
+bool gScreenAsTextAtEnd = false;
+
+// The rows up to the last non-blank one, trailing blanks left out, as UTF-8
+// lines on stdout.
+bool BlankCell(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// Columns of 'row' up to its last non-blank one.
+int RowLength(int row) {
+    int end = kScreenColumns;
+    while (end > 0 && BlankCell(gConsole.chars[row][end - 1])) --end;
+    return end;
+}
+
+void WriteScreenAsText() {
+    int rows = kScreenRows;
+    while (rows > 0 && RowLength(rows - 1) == 0) --rows;
+    for (int row = 0; row < rows; ++row) {
+        char line[kScreenColumns * 3 + 1];
+        int n = 0;
+        for (int c = 0, end = RowLength(row); c < end; ++c) {
+            std::uint8_t ch = gConsole.chars[row][c];
+            for (const char* u = Cp437ToUtf8(BlankCell(ch) ? ' ' : ch); *u != '\0'; ++u) line[n++] = *u;
+        }
+        line[n++] = '\n';
+        for (int done = 0; done < n;) {
+            ssize_t w = write(STDOUT_FILENO, line + done, static_cast<std::size_t>(n - done));
+            if (w <= 0) return;  // a reader gone takes nothing
+            done += static_cast<int>(w);
+        }
+    }
+}
 
 }  // namespace
 
@@ -25,6 +62,8 @@ void ConsoleHostStart() {
     // there and no local keys are read from them.
     bool callerOnStdio = EndpointsUseStdio();
     gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
+    gScreenAsTextAtEnd = !gTerminal && std::strcmp(chosen, "terminal") == 0 && !callerOnStdio &&
+                         isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO);
     if (gTerminal) {
         static bool atExit = false;
         if (!atExit) {
@@ -41,6 +80,7 @@ void ConsoleHostStart() {
 }
 
 void ConsoleHostLeaveStdio() {
+    gScreenAsTextAtEnd = false;
     TerminalGiveUp();
     TerminalClose();
     TerminalReadInputFrom(-1);
@@ -52,6 +92,8 @@ bool ConsoleHostIsTerminal() { return gTerminal; }
 void ConsoleHostRestore() {
     TerminalClose();
     gTerminal = false;
+    if (gScreenAsTextAtEnd && !EndpointsUseStdio()) WriteScreenAsText();
+    gScreenAsTextAtEnd = false;
 }
 
 void ConsoleHostPollInput() { TerminalTakeInput(); }

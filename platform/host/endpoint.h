@@ -141,4 +141,7 @@ bool EndpointOpenDevice(Endpoint& e, const char* path);
 bool EndpointOpenListen(Endpoint& e, const char* hostPort);
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort);
 bool EndpointOpenFd(Endpoint& e, int fd);
+// Notes which descriptors the door inherited, before the kit opens any of
+// its own: fd:N then names only one of those, never one the kit opened.
+void EndpointsNoteInherited();
 bool EndpointOpenStdio(Endpoint& e);

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The descriptors below this are looked at once at the start; a handed-over
+// one above it is taken as open when it is.
+constexpr int kInheritedLooked = 1024;
+bool gInherited[kInheritedLooked];
+bool gInheritedNoted = false;
+
 // Why 'fd' can carry no caller, or nullptr when it can.
 const char* Unfit(int fd, const struct stat& info) {
     static const char* const kStandard[] = {
@@ -46,9 +52,16 @@ const char* Unfit(int fd, const struct stat& info) {
 
 }  // namespace
 
+void EndpointsNoteInherited() {
+    for (int fd = 0; fd < kInheritedLooked; ++fd) gInherited[fd] = fcntl(fd, F_GETFD) != -1;
+    gInheritedNoted = true;
+}
+
 bool EndpointOpenFd(Endpoint& e, int fd) {
     struct stat info {};
-    if (fd > STDERR_FILENO && fstat(fd, &info) != 0) {
+    bool kitsOwn = gInheritedNoted && fd > STDERR_FILENO && fd < kInheritedLooked && !gInherited[fd];
+    if (kitsOwn) errno = EBADF;
+    if (fd > STDERR_FILENO && (kitsOwn || fstat(fd, &info) != 0)) {
         KitWarn("COM%d: fd:%d is not open: %s; the port has no carrier", e.port, fd, std::strerror(errno));
         return false;
     }

@@ -65,9 +65,26 @@ void SetNonBlocking(int fd, int& saved) {
 // How long an automatic character set waits for the caller's terminal type.
 constexpr std::int64_t kTerminalAnswerNs = 1'000'000'000;
 
+// The caller's terminal in the log, with the size it sent.
+void NoteTerminal(const StreamState& s) {
+    const TelnetFilter& t = s.telnet;
+    KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height,
+            s.options.utf8 ? "utf8" : "cp437");
+}
+
+// The note waits for the window size as long as the type was waited for:
+// a size sent after the type is logged too.
+void NoteTerminalWhenSized(StreamState& s) {
+    if (!s.terminalNotePending) return;
+    if (!s.telnet.sizeAnswered && NowNs() < s.charsetDueNs) return;
+    s.terminalNotePending = false;
+    NoteTerminal(s);
+}
+
 // An automatic character set waits for the caller's terminal type (and the
 // door's output with it), 1 s at most; answers whether it is chosen.
 bool CharsetSettled(StreamState& s) {
+    NoteTerminalWhenSized(s);
     if (!s.options.charsetAuto) return true;
     const TelnetFilter& t = s.telnet;
     bool answered = t.telnet != nullptr && t.terminalAnswered;
@@ -78,9 +95,10 @@ bool CharsetSettled(StreamState& s) {
     const char* chosen = s.options.utf8 ? "utf8" : "cp437";
     if (!s.options.telnet)
         KitNote("COM%d: no telnet on the line to ask the caller's terminal: %s", s.port, chosen);
-    else if (answered && t.terminal[0] != '\0')
-        KitNote("COM%d: the caller's terminal is %s, %dx%d: %s", s.port, t.terminal, t.width, t.height, chosen);
-    else if (answered)
+    else if (answered && t.terminal[0] != '\0') {
+        s.terminalNotePending = true;
+        NoteTerminalWhenSized(s);
+    } else if (answered)
         KitNote("COM%d: the caller's terminal names no type: %s", s.port, chosen);
     else
         KitNote("COM%d: the caller's terminal named no type within 1 s: %s", s.port, chosen);
@@ -91,7 +109,7 @@ bool CharsetSettled(StreamState& s) {
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
     if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, data, kReadChunk, s.replies);
+        n = TelnetFilterInput(s.telnet, raw, n, NowNs() / 1'000'000, data, kReadChunk, s.replies);
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
@@ -162,6 +180,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.options = e.options;
     s.port = e.port;
     s.charsetDueNs = 0;
+    s.terminalNotePending = false;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
     QueueClear(s.in);
@@ -271,6 +290,7 @@ void StreamSpeed(Endpoint& e, std::int32_t bitsPerSecond) { StreamOf(e).charNs =
 int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
     StreamState& s = StreamOf(e);
     NoteHangUp(s);
+    NoteTerminalWhenSized(s);  // the wait for the size may be over
     s.wantSend = wantSend;
     // A wait follows: what is queued goes out now, and the wait asks for
     // POLLOUT only for what the descriptor would not take.
@@ -291,7 +311,11 @@ int StreamPollSet(Endpoint& e, pollfd* fds, int max, bool wantSend) {
         writeEvents = 0;
     }
     if (readEvents != 0 && n < max) fds[n++] = pollfd{s.readFd, readEvents, 0};
-    if (writeEvents != 0 && n < max) fds[n++] = pollfd{s.writeFd, writeEvents, 0};
+    // A write side of its own is watched even with nothing to send: its
+    // reader going away (a hang-up or an error, which poll always reports)
+    // is the caller gone, and it says so only once.
+    if ((writeEvents != 0 || s.writeFd != s.readFd) && s.writeFd >= 0 && n < max)
+        fds[n++] = pollfd{s.writeFd, writeEvents, 0};
     return n;
 }
 
@@ -322,7 +346,7 @@ int StreamTimeoutMs(Endpoint& e) {
         bool flood = static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs > kStreamPaceBatchMs * 1'000'000LL;
         t = MsUntil(flood ? BatchDueNs(s) : s.nextInNs);
     }
-    if (s.options.charsetAuto) {
+    if (s.options.charsetAuto || s.terminalNotePending) {
         int due = MsUntil(s.charsetDueNs);
         if (t < 0 || due < t) t = due;
     }
@@ -351,6 +375,8 @@ void StreamClose(Endpoint& e) {
         poll(&p, 1, kCloseDrainStepMs);
     }
     StreamRestore(e);
+    if (s.terminalNotePending) NoteTerminal(s);
+    s.terminalNotePending = false;
     TelnetFilterStop(s.telnet);
     if (s.ownsFds) {
         if (s.readFd >= 0) close(s.readFd);

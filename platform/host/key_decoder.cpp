@@ -61,17 +61,23 @@ struct Decoder {
     int length;
     bool overflowed;
     std::int64_t lastByteMs;
-    // The UTF-8 character being read.
+    // The UTF-8 character being read, and its bytes so far, which a locale
+    // of its own 8-bit characters reads one by one should they prove no
+    // UTF-8.
     char32_t code;
     int continuationsDue;
     char32_t smallest;  // below it the character was overlong
+    std::uint8_t held[4];
+    int heldCount;
+    std::int64_t heldMs;
     bool dropNextChar;  // the character after an ESC (Alt and a key) is no key
     bool afterCr;       // a LF close behind a CR is the same Enter
     std::int64_t crMs;
     bool utf8;
+    bool localeBytes;  // the locale has 8-bit characters of its own (Latin-1, say)
 };
 
-Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, false, false, 0, true};
+Decoder gDecoder = {{}, 0, false, 0, 0, 0, 0, {}, 0, 0, false, false, 0, true, false};
 // Where the keys of the current call go.
 std::uint8_t* gOut = nullptr;
 int gOutCount = 0;
@@ -121,49 +127,88 @@ void PushCodePoint(char32_t code) {
     PushChar(static_cast<std::uint8_t>(pc));
 }
 
-// Takes one byte of 128 up: UTF-8, or a character of the locale.
-void TakeHighByte(std::uint8_t b) {
-    if (!gDecoder.utf8) {
+// Reads a byte that is no part of a UTF-8 character as a character of the
+// locale's own set, where it has 8-bit characters; else the byte is no key,
+// and no Alt combination waits on it any more.
+void TakeLocaleByte(std::uint8_t b) {
+    if (gDecoder.localeBytes) {
         std::mbstate_t state{};
         wchar_t wide = 0;
         char c = static_cast<char>(b);
-        if (std::mbrtowc(&wide, &c, 1, &state) == 1) PushCodePoint(static_cast<char32_t>(wide));
-        else gDecoder.dropNextChar = false;
-        return;
+        if (std::mbrtowc(&wide, &c, 1, &state) == 1) {
+            PushCodePoint(static_cast<char32_t>(wide));
+            return;
+        }
     }
+    gDecoder.dropNextChar = false;
+}
+
+// The bytes of an unfinished UTF-8 character proved to be none.
+void ReleaseHeld() {
+    int count = gDecoder.heldCount;
+    gDecoder.heldCount = 0;
+    gDecoder.continuationsDue = 0;
+    for (int i = 0; i < count; ++i) TakeLocaleByte(gDecoder.held[i]);
+}
+
+// Takes one byte of 128 up. UTF-8 is read whatever the locale says, since
+// terminals send it in locales that have none (a minimal system sets no
+// LANG); what is not UTF-8 is read as the locale's own.
+void TakeHighByte(std::uint8_t b, std::int64_t nowMs) {
     if ((b & 0xC0) == 0x80) {
-        if (gDecoder.continuationsDue == 0) return;  // stray continuation byte
+        if (gDecoder.continuationsDue == 0) {  // stray continuation byte
+            TakeLocaleByte(b);
+            return;
+        }
+        gDecoder.held[gDecoder.heldCount++] = b;
         gDecoder.code = (gDecoder.code << 6) | (b & 0x3F);
         if (--gDecoder.continuationsDue > 0) return;
         char32_t c = gDecoder.code;
         bool valid = c >= gDecoder.smallest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        if (valid) PushCodePoint(c);
-        else gDecoder.dropNextChar = false;
+        if (valid) {
+            gDecoder.heldCount = 0;
+            PushCodePoint(c);
+        } else {
+            ReleaseHeld();
+        }
         return;
     }
-    gDecoder.continuationsDue = 0;  // a new lead byte ends an unfinished character
+    if (gDecoder.continuationsDue > 0) ReleaseHeld();  // a new lead byte ends an unfinished character
+    int due = 0;
     if (b >= 0xC2 && b <= 0xDF) {
         gDecoder.code = b & 0x1F;
-        gDecoder.continuationsDue = 1;
+        due = 1;
         gDecoder.smallest = 0x80;
     } else if (b >= 0xE0 && b <= 0xEF) {
         gDecoder.code = b & 0x0F;
-        gDecoder.continuationsDue = 2;
+        due = 2;
         gDecoder.smallest = 0x800;
     } else if (b >= 0xF0 && b <= 0xF4) {
         gDecoder.code = b & 0x07;
-        gDecoder.continuationsDue = 3;
+        due = 3;
         gDecoder.smallest = 0x10000;
     }
+    if (due == 0) {
+        TakeLocaleByte(b);
+        return;
+    }
+    gDecoder.continuationsDue = due;
+    gDecoder.held[0] = b;
+    gDecoder.heldCount = 1;
+    gDecoder.heldMs = nowMs;
 }
+
+// Whether held bytes wait for the ESC delay to be read by the locale: only
+// a locale with 8-bit characters of its own can read them at all.
+bool HeldPending() { return gDecoder.localeBytes && gDecoder.continuationsDue > 0; }
 
 // Takes one byte outside an escape sequence.
 void TakeGroundByte(std::uint8_t b, std::int64_t nowMs, bool afterCr) {
     if (b >= 0x80) {
-        TakeHighByte(b);
+        TakeHighByte(b, nowMs);
         return;
     }
-    gDecoder.continuationsDue = 0;  // an unfinished character is dropped
+    if (gDecoder.continuationsDue > 0) ReleaseHeld();  // an unfinished character is no UTF-8
     gDecoder.dropNextChar = false;
     switch (b) {
         case kEsc:
@@ -258,11 +303,19 @@ void TakeSequenceByte(std::uint8_t b, std::int64_t nowMs) {
 void KeyDecoderReset() {
     ResetSequence();
     gDecoder.continuationsDue = 0;
+    gDecoder.heldCount = 0;
     gDecoder.dropNextChar = false;
     gDecoder.afterCr = false;
 }
 
-void KeyDecoderSetUtf8(bool utf8) { gDecoder.utf8 = utf8; }
+void KeyDecoderSetUtf8(bool utf8) {
+    gDecoder.utf8 = utf8;
+    // A locale of 7-bit characters (C, POSIX) reads no byte from 128 up.
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    char letter = static_cast<char>(0xE9);
+    gDecoder.localeBytes = !utf8 && std::mbrtowc(&wide, &letter, 1, &state) == 1;
+}
 
 void KeyDecoderLearn(const char* sequence, std::uint8_t scanCode) {
     if (sequence == nullptr || sequence[0] != static_cast<char>(kEsc) || gLearnedCount == kLearnedMax) return;
@@ -293,17 +346,30 @@ int KeyDecoderFeed(const char* bytes, int count, std::int64_t nowMs, std::uint8_
     return gOutCount;
 }
 
-int KeyDecoderExpire(std::int64_t nowMs) {
-    if (gDecoder.length == 0 || nowMs - gDecoder.lastByteMs < kEscapeDelayMs) return -1;
-    bool lone = gDecoder.length == 1;
-    ResetSequence();
-    return lone ? kEsc : -1;
+int KeyDecoderExpire(std::int64_t nowMs, std::uint8_t* keys) {
+    std::int64_t due = KeyDecoderDueMs();
+    if (due < 0 || nowMs < due) return 0;
+    gOut = keys;
+    gOutCount = 0;
+    if (gDecoder.length > 0) {
+        bool lone = gDecoder.length == 1;
+        ResetSequence();
+        if (lone) Out(kEsc);
+    } else {
+        ReleaseHeld();
+    }
+    gOut = nullptr;
+    return gOutCount;
 }
 
 int KeyDecoderDelayMs(std::int64_t nowMs) {
-    if (gDecoder.length == 0) return -1;
-    std::int64_t left = gDecoder.lastByteMs + kEscapeDelayMs - nowMs;
+    std::int64_t due = KeyDecoderDueMs();
+    if (due < 0) return -1;
+    std::int64_t left = due - nowMs;
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::int64_t KeyDecoderDueMs() { return gDecoder.length == 0 ? -1 : gDecoder.lastByteMs + kEscapeDelayMs; }
+std::int64_t KeyDecoderDueMs() {
+    if (gDecoder.length > 0) return gDecoder.lastByteMs + kEscapeDelayMs;
+    return HeldPending() ? gDecoder.heldMs + kEscapeDelayMs : -1;
+}

@@ -6,12 +6,17 @@
 // input and output never sees it.
 #pragma once
 
+// The log's name when DOORKIT_LOG names none, in the door's folder.
+constexpr const char* kKitLogDefault = "doorkit.log";
+
 // Chooses where warnings go: the log when a port's caller is on stdio
 // (DOORKIT_COMn=stdio) or stderr is a socket. First thing at platform start.
 void KitLogStart();
-// From now on warnings go to the log: the screen opened, or a caller took
-// standard input and output.
+// From now on warnings go to the log: the screen opened.
 void KitLogToFile();
+// A caller took standard input and output, and stderr with them: warnings
+// go to the log, and nothing more is said on stderr.
+void KitLogCallerOnStdio();
 // A warning, printf-style, without the program's prefix or a line end.
 [[gnu::format(printf, 1, 2)]] void KitWarn(const char* format, ...);
 // A note for the log only.
@@ -21,3 +26,9 @@ void KitLogToFile();
 void KitLogNode(int node);
 // Writes the held lines, with the node as known. Async-signal-safe.
 void KitLogFlush();
+// The log is only ever a regular file reached without a symbolic link, and
+// opened so that nothing can make the door wait; why it cannot be written
+// is said once on stderr (at once before the screen opens, else here, once
+// the terminal is put back), never while stderr is a caller's.
+// Async-signal-safe.
+void KitLogSayTrouble();

@@ -33,7 +33,7 @@ void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t h
     bool telnet = commType == kCommTelnet && !stdio;
     if (stdio) {
         // The caller owns stdin and stdout from now on, and stderr with them.
-        KitLogToFile();
+        KitLogCallerOnStdio();
         ConsoleHostLeaveStdio();
     }
     bool running = BusRunning();

@@ -51,6 +51,7 @@ constexpr RestoreStep kRestoreSteps[] = {
     EndpointsRestore,
     KitLogFlush,
     TerminalRestore,
+    KitLogSayTrouble,
 };
 
 std::atomic<bool> gRestored{false};
@@ -205,6 +206,7 @@ void ProgramSetArgs(int argc, char** argv) {
 
 void PlatformStart(int argc, char** argv) {
     ProgramSetArgs(argc, argv);
+    EndpointsNoteInherited();  // before the kit opens a descriptor of its own
     KitLogStart();
     SettingsCheck();
     ClockStart();

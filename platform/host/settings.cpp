@@ -188,4 +188,7 @@ void SettingsCheck() {
             KitWarn("%s is not a setting; ignored", SettingShown(full.c_str()).c_str());
         }
     }
+    // The log is read before anything else, by the log itself; an unusable
+    // name is warned about here, as any setting's.
+    Lookup("LOG", kKitLogDefault);
 }

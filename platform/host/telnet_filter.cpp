@@ -34,6 +34,7 @@ void TakeTerminalNews(TelnetFilter& f, telnet_t* telnet, const telnet_event_t* e
         break;
     case TELNET_EV_WONT:
         if (event->neg.telopt == TELNET_TELOPT_TTYPE) TakeTerminal(f, "");
+        if (event->neg.telopt == TELNET_TELOPT_NAWS) f.sizeAnswered = true;
         break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_IS) TakeTerminal(f, event->ttype.name);
@@ -43,6 +44,7 @@ void TakeTerminalNews(TelnetFilter& f, telnet_t* telnet, const telnet_event_t* e
             const auto* b = reinterpret_cast<const unsigned char*>(event->sub.buffer);
             f.width = b[0] << 8 | b[1];
             f.height = b[2] << 8 | b[3];
+            f.sizeAnswered = true;
         }
         break;
     default:
@@ -83,6 +85,125 @@ void OnEvent(telnet_t* telnet, telnet_event_t* event, void* user) {
     }
 }
 
+constexpr std::uint8_t kIac = 0xFF, kSb = 0xFA, kSe = 0xF0, kWill = 0xFB, kDont = 0xFE;
+
+// Bytes of data and commands gathered for the library.
+constexpr int kRunBytes = 512;
+struct Run {
+    std::uint8_t bytes[kRunBytes];
+    int count = 0;
+};
+
+// Hands 'n' bytes to the library. A COMPRESS2 start makes it inflate
+// whatever it still holds of the call; only a whole subnegotiation, alone
+// in its call, can start it, so nothing is left to inflate, and a library
+// that began to decompress is made afresh.
+void Feed(TelnetFilter& f, const std::uint8_t* bytes, int n) {
+    if (n <= 0 || f.telnet == nullptr) return;
+    telnet_recv(f.telnet, reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    if (f.compressing) {
+        telnet_free(f.telnet);
+        f.telnet = telnet_init(kOptions, OnEvent, 0, &f);
+        f.compressing = false;
+    }
+}
+
+void RunFlush(TelnetFilter& f, Run& r) {
+    Feed(f, r.bytes, r.count);
+    r.count = 0;
+}
+
+void RunPush(TelnetFilter& f, Run& r, const std::uint8_t* bytes, int n) {
+    if (r.count + n > kRunBytes) RunFlush(f, r);
+    for (int i = 0; i < n; ++i) r.bytes[r.count++] = bytes[i];
+}
+
+// The subnegotiation as the library gets it: its first bytes only, 0xFF
+// doubled again, between IAC SB and IAC SE.
+void FeedSubnegotiation(TelnetFilter& f) {
+    std::uint8_t wire[3 + 2 * kTelnetSubKept + 2] = {kIac, kSb, f.subOption};
+    int n = 3;
+    for (int i = 0; i < f.subCount; ++i) {
+        if (f.sub[i] == kIac) wire[n++] = kIac;
+        wire[n++] = f.sub[i];
+    }
+    wire[n++] = kIac;
+    wire[n++] = kSe;
+    Feed(f, wire, n);
+    f.subCount = 0;
+}
+
+void Keep(TelnetFilter& f, std::uint8_t b) {
+    if (f.subCount < kTelnetSubKept) f.sub[f.subCount++] = b;
+}
+
+bool InSubnegotiation(const TelnetFilter& f) {
+    return f.wire == kWireSubOption || f.wire == kWireSub || f.wire == kWireSubIac;
+}
+
+// One byte from the caller. Subnegotiations are gathered here rather than
+// by the library, which lets the surplus of a long one through as data and
+// waits for the end of one without bound.
+void TakeByte(TelnetFilter& f, Run& r, std::uint8_t b, std::int64_t nowMs) {
+    if (InSubnegotiation(f) && nowMs - f.subSinceMs > kTelnetSubLongestMs) {
+        f.wire = kWireData;
+        f.subCount = 0;
+    }
+    switch (f.wire) {
+    case kWireData:
+        if (b == kIac) {
+            f.wire = kWireIac;
+        } else {
+            RunPush(f, r, &b, 1);
+        }
+        break;
+    case kWireIac:
+        if (b == kSb) {
+            f.wire = kWireSubOption;
+            f.subSinceMs = nowMs;
+            f.subCount = 0;
+            break;
+        }
+        {
+            const std::uint8_t command[2] = {kIac, b};
+            RunPush(f, r, command, 2);
+        }
+        f.wire = b >= kWill && b <= kDont ? kWireOption : kWireData;
+        break;
+    case kWireOption:
+        RunPush(f, r, &b, 1);
+        f.wire = kWireData;
+        break;
+    case kWireSubOption:
+        f.subOption = b;
+        f.wire = kWireSub;
+        break;
+    case kWireSub:
+        if (b == kIac) {
+            f.wire = kWireSubIac;
+        } else {
+            Keep(f, b);
+        }
+        break;
+    case kWireSubIac:
+        if (b == kIac) {
+            Keep(f, b);
+            f.wire = kWireSub;
+            break;
+        }
+        // IAC SE ends it; any other command ends it too and is taken as one.
+        RunFlush(f, r);
+        FeedSubnegotiation(f);
+        f.wire = kWireIac;
+        if (b == kSe) {
+            f.wire = kWireData;
+        } else {
+            TakeByte(f, r, b, nowMs);
+        }
+        break;
+    }
+}
+
 }  // namespace
 
 bool TelnetFilterStart(TelnetFilter& f, ByteQueue& reply) {
@@ -98,32 +219,15 @@ bool TelnetFilterStart(TelnetFilter& f, ByteQueue& reply) {
     return true;
 }
 
-int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::uint8_t* data, int room, ByteQueue& reply) {
+int TelnetFilterInput(TelnetFilter& f, const std::uint8_t* in, int n, std::int64_t nowMs, std::uint8_t* data, int room,
+                      ByteQueue& reply) {
     f.data = data;
     f.dataCount = 0;
     f.dataRoom = room < n ? room : n;
     f.reply = &reply;
-    // The library ends a subnegotiation only on the byte after an IAC, and
-    // a COMPRESS2 one makes it inflate whatever it still holds of the call.
-    // Each piece handed over ends on such a byte, so nothing is left to
-    // inflate; a library that began to decompress is then made afresh.
-    int at = 0;
-    while (at < n && f.telnet != nullptr) {
-        int end = at;
-        bool cut = false;
-        while (end < n && !cut) {
-            cut = f.afterIac;
-            f.afterIac = in[end++] == 0xFF;
-        }
-        telnet_recv(f.telnet, reinterpret_cast<const char*>(in + at), static_cast<std::size_t>(end - at));
-        at = end;
-        if (f.compressing) {
-            telnet_free(f.telnet);
-            f.telnet = telnet_init(kOptions, OnEvent, 0, &f);
-            f.compressing = false;
-            f.afterIac = false;
-        }
-    }
+    Run run;
+    for (int i = 0; i < n && f.telnet != nullptr; ++i) TakeByte(f, run, in[i], nowMs);
+    RunFlush(f, run);
     f.data = nullptr;
     f.reply = nullptr;
     return f.dataCount;

@@ -125,8 +125,8 @@ void TerminalTakeInput() {
         HostIdleNoteInputLook();
         ReadAvailable();
     }
-    int key = KeyDecoderExpire(ClockSteadyMs());
-    if (key >= 0) ConsoleKeyPush(static_cast<std::uint8_t>(key));
+    std::uint8_t keys[kKeysPerByteMax];
+    ConsoleKeyPushDecoded(keys, KeyDecoderExpire(ClockSteadyMs(), keys));
     HandSources();
 }
 

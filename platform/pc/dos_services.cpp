@@ -3,6 +3,8 @@
 #include "platform/dos.h"
 #include "platform/pc/dos_services.h"
 #include "platform/host/console_host.h"
+#include "platform/host/idle.h"
+#include "platform/multitasker.h"
 #include "platform/pc/bus.h"
 
 #include <atomic>
@@ -52,6 +54,8 @@ void DosSetAnswers(std::uint8_t dosMajor, bool desqview, bool windows) {
 DosReleaseCounts DosReleases() { return gCounts; }
 
 void DosResetReleases() { gCounts = DosReleaseCounts(); }
+
+void MultitaskerNoteWork() { HostNoteActivity(); }
 
 void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
     BusTakeInterrupts();  // a step boundary of the PC's processor

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "door/door_state.h"
 #include "door/output.h"
+#include "door/ansi_commands.h"
+#include "door/pipe_codes.h"
 #include "door/exits.h"
 #include "door/startup.h"
 #include "platform/host/console_host.h"
@@ -63,6 +66,32 @@ TEST_F(Output, AsciiModeShowsControlCharactersAsGlyphs) {
     Print("\x1b[1;31mA");
     EXPECT_EQ(ScreenRow(1).substr(0, 2), "A ");
     EXPECT_EQ(Attr(1, 1), 0x0C);
+}
+
+TEST_F(Output, ColourCodesWithNothingBetweenThemNeverWaitForTheClock) {
+    // Output that draws nothing new still leaves the door with work: each
+    // release after it returns at once, whatever the graphics mode.
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        void (*write)();
+    };
+    const Case cases[] = {
+        {"SetColors + empty Print, ANSI", kAnsiGraphics, [] { for (int i = 0; i < 20; ++i) { SetColors(7, 0); Print(""); } }},
+        {"SetColors + empty Print, ASCII", kAsciiGraphics, [] { for (int i = 0; i < 20; ++i) { SetColors(7, 0); Print(""); } }},
+        {"empty Prints", kAnsiGraphics, [] { for (int i = 0; i < 40; ++i) Print(""); }},
+        {"PrintPipe |01|02 x15", kAnsiGraphics, [] {
+             for (int i = 0; i < 15; ++i) PrintPipe(MakeText("|01|02"));
+         }},
+    };
+    for (const Case& c : cases) {
+        ResetDoorWorld();
+        DoorState.GraphicsMode = c.mode;
+        auto start = std::chrono::steady_clock::now();
+        c.write();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(500)) << c.what;
+    }
 }
 
 TEST(Exits, CarrierLostShowsItsMessageAndEndsWithZero) {

@@ -6,10 +6,16 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/bbs_launcher.h"
 #include "support/caller_line.h"
@@ -32,6 +38,16 @@ class BbsLaunchTest : public ::testing::Test {
 protected:
     void TearDown() override { BbsEnd(run_); }
     std::string Log() { return ReadFile(run_.doorDir + "/doorkit.log"); }
+    // The log once it holds 'text', or as it is after 3 s.
+    std::string LogWith(const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::string log = Log();
+        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            log = Log();
+        }
+        return log;
+    }
     BbsLaunch run_;
 };
 
@@ -98,6 +114,37 @@ TEST_F(BbsLaunchTest, WarningsOfACallerOnStdioGoToTheLog) {
         << log;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A log that is a FIFO or a symbolic link: the door neither waits on it nor
+// writes through it.
+TEST_F(BbsLaunchTest, ALogThatIsAFifoOrALinkNeitherHangsTheDoorNorIsFollowed) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("doorkit-bbs-log-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "passwd") << "root:x:0:0::/root:/bin/sh\n";
+    fs::create_symlink(dir / "passwd", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* log : {"link", "dangling", "fifo"}) {
+        SCOPED_TRACE(log);
+        std::string setting = "DOORKIT_LOG=" + (dir / log).string();
+        ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {setting}, {}}));
+        ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+        BbsCallerTypes(run_, "hello\r");
+        ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
+        // Said once, before the screen opens, as any warning of the start.
+        std::string said = "doorkit: the log " + (dir / log).string() + " cannot be written: it is ";
+        EXPECT_EQ(run_.got.find(said), 0u) << run_.got;
+        EXPECT_EQ(run_.got.rfind("doorkit: "), 0u) << run_.got;
+        BbsCallerLeaves(run_);
+        EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+        BbsEnd(run_);
+        EXPECT_EQ(ReadFile((dir / "passwd").string()), "root:x:0:0::/root:/bin/sh\n");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+    fs::remove_all(dir);
 }
 
 // The BBS's SIGHUP comes right after the door closed the caller's socket
@@ -167,18 +214,27 @@ TEST_F(BbsLaunchTest, TelnetCallersBbsTerminalOrSilenceGetsCp437) {
     using namespace std::string_literals;
     const struct {
         std::string answer;  // WILL TTYPE, its IS, and the window size
+        std::string later;   // sent a little later
         const char* logged;
     } cases[] = {
-        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s,
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s, "",
          "COM1: the caller's terminal is ANSI-BBS, 80x24: cp437\n"},
-        {"", "COM1: the caller's terminal named no type within 1 s: cp437\n"},
+        // The size after the type, within the wait, is logged too.
+        {"\xFF\xFB\x18\xFF\xFA\x18\x00" "ANSI-BBS\xFF\xF0"s, "\xFF\xFA\x1F\x00\x84\x00\x2B\xFF\xF0"s,
+         "COM1: the caller's terminal is ANSI-BBS, 132x43: cp437\n"},
+        {"", "", "COM1: the caller's terminal named no type within 1 s: cp437\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
         ASSERT_TRUE(BbsStart(run_, {BbsMode::kHandle, Door32Text(2, kBbsHandleFd), {}, {}}));
         BbsCallerTypes(run_, c.answer);
+        if (!c.later.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            BbsCallerTypes(run_, c.later);
+        }
         ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
-        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        std::string log = LogWith(c.logged);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         BbsCallerTypes(run_, "x\r");
         ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
         BbsCallerTypes(run_, "\u00E9");

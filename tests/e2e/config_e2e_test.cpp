@@ -51,6 +51,20 @@ TEST_F(ConfigRun, HelpScreenThenExitCodeZero) {
     }
 }
 
+TEST_F(ConfigRun, HelpPipedIntoAPagerArrivesAsText) {
+    // `testdoor /? | less`: stdout is no terminal, so the screen shows
+    // nowhere, and the help reaches the pipe as its lines (under the
+    // notice on stderr).
+    run_ = StartDoor(dir_, {"/?"}, {}, 25, "| cat");
+    EXPECT_EQ(WaitForExit(run_), 0);
+    ASSERT_TRUE(WaitForText(run_, "{Show this Screen}")) << ScreenText(run_);
+    int top = 1;
+    while (top < 10 && Row(top) != kHelpScreen[0]) ++top;
+    for (int line = 0; line < kHelpScreenLines; ++line)
+        EXPECT_EQ(Row(top + line), kHelpScreen[line]) << "line " << line + 1 << "\n" << ScreenText(run_);
+    EXPECT_TRUE(TerminalRestored(run_));
+}
+
 TEST_F(ConfigRun, NoDropFileShowsTheLocalLogon) {
     run_ = StartDoor(dir_, {});
     ASSERT_TRUE(WaitForText(run_, "Local Logon")) << ScreenText(run_);

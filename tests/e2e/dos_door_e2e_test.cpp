@@ -196,3 +196,36 @@ TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README with each line break read as a blank, as a command in running
+// text may be broken over two lines.
+std::string ReadmeText() {
+    std::string text = ReadWholeFile(std::string(DOORKIT_SOURCE_DIR) + "/README.md");
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+// The README's DOSBox lines end with the door; the headless one, run as
+// written with the test door for the author's, ends by itself.
+TEST(DosBoxReadme, TheHeadlessLineEndsWithTheDoor) {
+    std::string readme = ReadmeText();
+    ASSERT_NE(readme.find("dosbox -c \"mount c $PWD\" -c \"c:\" -c \"HELLO\" -c exit"), std::string::npos);
+    std::string command =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -c \"mount c $PWD\" -c \"c:\" -c \"HELLO /?\" -c exit";
+    ASSERT_NE(readme.find(command), std::string::npos) << command;
+    command.replace(command.find("HELLO"), 5, "TESTDOOR");
+    std::string drive = MakeDosDrive();
+    // DOSBox keeps its own settings under HOME.
+    std::string shell = "cd '" + drive + "' && HOME='" + drive + "' timeout 60 " + "sh -c '" + command +
+                        "' >dosbox.log 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(shell.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadWholeFile(drive + "/dosbox.log");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::filesystem::remove_all(drive);
+}
+
+}  // namespace

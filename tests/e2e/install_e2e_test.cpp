@@ -119,4 +119,27 @@ TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuild
     RunOnDosBox(build + "/HELLO.COM");
 }
 
+// A checkout cloned to ~/doorkit, the natural name: a door whose search
+// path is $HOME or ~/doorkit must not take the source tree for the package.
+TEST(InstalledKit, TheCheckoutIsNeverFoundAsThePackage) {
+    std::string home = MakeScratchDir();
+    fs::create_directory_symlink(DOORKIT_SOURCE_DIR, fs::path(home) / "doorkit");
+    fs::create_directories(fs::path(home) / "probe");
+    std::FILE* f = std::fopen((home + "/probe/CMakeLists.txt").c_str(), "w");
+    std::fputs("cmake_minimum_required(VERSION 3.20)\nproject(probe NONE)\nfind_package(doorkit CONFIG QUIET)\n"
+               "message(STATUS \"doorkit found: ${doorkit_FOUND} ${doorkit_DIR}\")\n",
+               f);
+    std::fclose(f);
+    for (std::string prefix : {home, home + "/doorkit"}) {
+        std::string out;
+        EXPECT_TRUE(Shell("cmake -S " + Quoted(home + "/probe") + " -B " + Quoted(home + "/build") +
+                              " -DCMAKE_PREFIX_PATH=" + Quoted(prefix),
+                          out))
+            << out;
+        EXPECT_NE(out.find("doorkit found: 0 doorkit_DIR-NOTFOUND"), std::string::npos) << prefix << "\n" << out;
+        fs::remove_all(home + "/build");
+    }
+    fs::remove_all(home);
+}
+
 }  // namespace

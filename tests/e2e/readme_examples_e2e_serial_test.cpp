@@ -1,6 +1,7 @@
 // The README's commands that can run on this machine's loopback, run as
 // written from a copy of examples/ beside the built door (only the port
-// number changes, to one that is free); each must still stand in the README.
+// number changes, to one that is free); each must still stand in the README,
+// and none may leave a file the checkout would see.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,18 +62,35 @@ bool WaitForListener(int port, int timeoutMs = 10000) {
     return false;
 }
 
+// What 'command' printed, stdout and stderr.
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 class ReadmeExample : public ::testing::Test {
 protected:
-    // A fresh clone's layout: examples/ and build/testdoor side by side.
+    // A fresh clone's layout: examples/, scripts/ and the ignore list
+    // committed, and build/testdoor beside them.
     void SetUp() override {
         root_ = MakeScratchDir();
-        fs::copy(fs::path(DOORKIT_SOURCE_DIR) / "examples", fs::path(root_) / "examples");
+        for (const char* part : {"examples", "scripts", ".gitignore"})
+            fs::copy(fs::path(DOORKIT_SOURCE_DIR) / part, fs::path(root_) / part, fs::copy_options::recursive);
         fs::create_directories(fs::path(root_) / "build");
         fs::create_symlink(DOORKIT_TESTDOOR, fs::path(root_) / "build" / "testdoor");
+        std::string git = "cd " + root_ + " && git -c user.name=sysop -c user.email=sysop@localhost ";
+        ASSERT_EQ(Output(git + "init -q && " + git + "add -A && " + git + "commit -qm clone"), "");
+        ASSERT_EQ(Output("cd " + root_ + " && git status --porcelain"), "");
     }
     void TearDown() override {
         for (DoorRun* r : {&door_, &client_})
             if (!r->socket.empty()) StopDoor(*r);
+        EXPECT_EQ(Output("cd " + root_ + " && git status --porcelain --ignored=no"), "") << "left in the checkout";
         fs::remove_all(root_);
     }
     // Runs 'command' as the README has it, in examples/ (or the clone's top
@@ -131,9 +149,19 @@ TEST_F(ReadmeExample, HeadlessLocalRunReadsItsKeysFromThePipe) {
     EXPECT_TRUE(WaitForText(door_, "exit code 0")) << ScreenText(door_);
 }
 
+TEST_F(ReadmeExample, APipedCallerOnStdioShowsWhatTheDoorSaid) {
+    Run("(sleep 2; printf 'hello\\rk42\\r'; sleep 2) | DOORKIT_COM1=stdio ../build/testdoor | cat -v", 0);
+    ASSERT_TRUE(WaitForText(door_, "Thanks for chosing Zentrel/3", 15000)) << ScreenText(door_);
+    std::string screen = ScreenText(door_);
+    for (const char* said : {"Zentrel/3 Test Door", "Type a String!: hello^M", "You typed: hello",
+                             "You pressed: k", "You entered : 42"})
+        EXPECT_NE(screen.find(said), std::string::npos) << said << "\n" << screen;
+    EXPECT_TRUE(WaitForText(door_, "exit code 0")) << ScreenText(door_);
+}
+
 // The local logon is left by Enter, and F10 ejects the sysop's own call.
 TEST_F(ReadmeExample, AFolderWithoutADropFileShowsTheLocalLogon) {
-    Run("mkdir try && cp examples/DOOR.CTL examples/DROP.INI try && cd try && ../build/testdoor", 0, "");
+    Run("mkdir -p build/try && cp examples/DOOR.CTL examples/DROP.INI build/try && cd build/try && ../testdoor", 0, "");
     ASSERT_TRUE(WaitForText(door_, "Local Logon")) << ScreenText(door_);
     SendKeys(door_, "Enter");
     ASSERT_TRUE(WaitForText(door_, "Type a String!: ")) << ScreenText(door_);
@@ -146,7 +174,6 @@ TEST_F(ReadmeExample, MakeRunWithATelnetCallerSaysWhereToDial) {
     ASSERT_NE(Readme().find("make run CALLER=telnet"), std::string::npos);
     int port = FreeTcpPort();
     // What the make target runs, from a clone's top folder.
-    fs::copy(fs::path(DOORKIT_SOURCE_DIR) / "scripts", fs::path(root_) / "scripts");
     door_ = StartProgram({"sh", "-c", "cd " + root_ + " && scripts/run-door.sh build telnet " + std::to_string(port) +
                                          "; echo \"exit code $?\"; sleep 60"});
     ASSERT_TRUE(WaitForText(door_, "run: the caller dials in with: telnet 127.0.0.1 " + std::to_string(port), 10000))

@@ -188,6 +188,20 @@ TEST_F(TerminalRun, KeysFromTheTerminalReachTheDoor) {
     EXPECT_TRUE(WaitForText(run_, "You pressed: \u00e9")) << ScreenText(run_);
 }
 
+TEST_F(TerminalRun, AUtf8KeyIsOneKeyInALocaleWithoutUtf8) {
+    // A minimal system sets no LANG, and its terminal still types UTF-8:
+    // "é" is the key pressed, and the number typed after it all arrives.
+    StartAtPrompt({"LC_ALL=C"});
+    TypeText(run_, "cafe\r");
+    ASSERT_TRUE(WaitForText(run_, "Press a Key")) << ScreenText(run_);
+    TypeText(run_, "\u00e9");
+    ASSERT_TRUE(WaitForText(run_, "Enter a Number Between 1 and 300: ")) << ScreenText(run_);
+    // Without UTF-8 the screen draws it as its plain letter.
+    EXPECT_NE(ScreenText(run_).find("You pressed: e "), std::string::npos) << ScreenText(run_);
+    TypeText(run_, "42\r");
+    EXPECT_TRUE(WaitForText(run_, "You entered : 42")) << ScreenText(run_);
+}
+
 TEST_F(TerminalRun, ControlCIsAKeyNotAnEnd) {
     StartAtPrompt();
     SendKeys(run_, "C-c");

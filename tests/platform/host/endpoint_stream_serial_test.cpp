@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/host/endpoint.h"
+#include "platform/host/endpoint_stream.h"
 #include "support/endpoint_pump.h"
 
 namespace {
@@ -156,6 +157,26 @@ TEST_F(EndpointStream, TelnetCallerCannotStartCompression) {
     ASSERT_TRUE(PumpUntilReceived(pump, packed.size() + 2));
     PumpUntil(pump, [] { return false; }, 100);  // and nothing after it
     EXPECT_EQ(pump.received, packed + "ok");
+}
+
+// A hostile caller's subnegotiations: a long one types nothing and still
+// names the terminal; one that never ends leaves the door deaf for a second
+// only, never for good.
+TEST_F(EndpointStream, TelnetSubnegotiationsNeitherTypeKeysNorMakeTheDoorDeaf) {
+    ASSERT_NE(OpenFd(line.door, Telnet()), nullptr);
+    ASSERT_EQ(ReadFor(line.caller, 12), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18\xFF\xFD\x1F");
+    std::string name;
+    for (int i = 0; i < 17000; ++i) name += static_cast<char>('A' + i % 26);
+    WriteAll(line.caller, std::string("\xFF\xFB\x18\xFF\xFA\x18\x00", 7) + name + "\xFF\xF0" + "ab");
+    ASSERT_TRUE(PumpUntilReceived(pump, 2));
+    EXPECT_EQ(pump.received, "ab");
+    EXPECT_EQ(std::string(StreamOf(*pump.endpoint).telnet.terminal), name.substr(0, 40));
+
+    WriteAll(line.caller, "\xFF\xFA\x2A" "abc");
+    PumpUntil(pump, [] { return false; }, static_cast<int>(kTelnetSubLongestMs) + 200);
+    WriteAll(line.caller, "hello\r");
+    ASSERT_TRUE(PumpUntilReceived(pump, 7));
+    EXPECT_EQ(pump.received, "abhello\r");
 }
 
 // A caller who stops reading and floods negotiation: every answer is whole
@@ -351,6 +372,44 @@ TEST_F(EndpointStream, StdioPipesWhoseReaderIsGoneDropCarrierNotTheDoor) {
     close(in[1]);
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(carrier);
+}
+
+// Either side of a caller on stdio pipes closing is the caller gone, while
+// the door only waits for a key and writes nothing.
+TEST_F(EndpointStream, StdioCallerClosingEitherSideDropsCarrierAtOnce) {
+    for (bool closeReading : {true, false}) {
+        SCOPED_TRACE(closeReading ? "the caller stops reading" : "the caller stops writing");
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        int savedIn = dup(STDIN_FILENO);
+        int savedOut = dup(STDOUT_FILENO);
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[0]);
+        close(out[1]);
+        Endpoint* e = OpenEndpoint(2, {}, [](Endpoint& ep) { return EndpointOpenStdio(ep); });
+        bool carrierBefore = false;
+        bool dropped = false;
+        if (e != nullptr) {
+            pump.endpoint = e;
+            PumpOnce(pump, 50);
+            carrierBefore = Carrier(*e);
+            close(closeReading ? out[0] : in[1]);
+            dropped = PumpUntil(pump, [&] { return !Carrier(*e); }, 1000);
+        }
+        CloseEndpoints();
+        pump = EndpointPump();
+        dup2(savedIn, STDIN_FILENO);
+        dup2(savedOut, STDOUT_FILENO);
+        close(savedIn);
+        close(savedOut);
+        close(closeReading ? in[1] : out[0]);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(carrierBefore);
+        EXPECT_TRUE(dropped);
+    }
 }
 
 TEST_F(EndpointStream, SettingsChooseTheEndpointAndItsOptions) {

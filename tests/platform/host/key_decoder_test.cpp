@@ -37,8 +37,8 @@ protected:
         ConsoleKeyPushDecoded(keys.data(), KeyDecoderFeed(bytes.data(), static_cast<int>(bytes.size()), nowMs, keys.data()));
     }
     static void ExpireAt(std::int64_t nowMs) {
-        int key = KeyDecoderExpire(nowMs);
-        if (key >= 0) ConsoleKeyPush(static_cast<std::uint8_t>(key));
+        std::uint8_t keys[kKeysPerByteMax];
+        ConsoleKeyPushDecoded(keys, KeyDecoderExpire(nowMs, keys));
     }
     static std::int64_t Later() { return ClockSteadyMs() + 1000000; }
 };
@@ -211,6 +211,43 @@ TEST_F(KeyDecoderTest, LocaleBytesWhenTheInputIsNotUtf8) {
     FeedAt("a\xe9" "b", Later());
     KeyDecoderSetUtf8(true);
     EXPECT_EQ(TakeKeys(), (Keys{'a', 'b'}));
+}
+
+TEST_F(KeyDecoderTest, Utf8WhateverTheLocaleAndNoKeyLostAfterAByteNotRead) {
+    struct Utf8Case {
+        const char* name;
+        std::string bytes;
+        Keys keys;
+    };
+    const Utf8Case cases[] = {
+        {"UTF-8 letter", "\xc3\xa9", {130}},
+        {"unfinished letter", "\xc3" "x", {'x'}},
+        {"stray continuation byte", "\x80\xc3\xa9", {130}},
+        {"byte no UTF-8 begins", "\xff\xc3\xa9", {130}},
+        {"Alt and a byte not read", "\x1b\xff\xc3\xa9", {130}},
+        {"Alt and a stray continuation", "\x1b\x80" "a", {'a'}},
+        {"Alt and an unfinished letter", "\x1b\xc3\xc3\xa9", {130}},
+        {"Alt and a letter", "\x1b\xc3\xa9" "b", {'b'}},
+    };
+    for (bool utf8Locale : {true, false}) {
+        for (const Utf8Case& c : cases) {
+            KeyDecoderReset();
+            KeyDecoderSetUtf8(utf8Locale);
+            std::int64_t t = Later();
+            FeedAt(c.bytes, t);
+            ExpireAt(t + kEscapeDelayMs);
+            EXPECT_EQ(TakeKeys(), c.keys) << c.name << (utf8Locale ? " (UTF-8 locale)" : " (C locale)");
+        }
+    }
+    // The C locale reads no byte alone, so the start of a letter left alone
+    // waits for nothing: the next key ends it.
+    KeyDecoderSetUtf8(false);
+    std::int64_t t = Later();
+    FeedAt("\xc3", t);
+    EXPECT_EQ(KeyDecoderDelayMs(t), -1);
+    FeedAt("x", t + 1000);
+    KeyDecoderSetUtf8(true);
+    EXPECT_EQ(TakeKeys(), Keys{'x'});
 }
 
 TEST_F(KeyDecoderTest, HeadlessKeysFromAPipeUntilItsEnd) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -44,6 +49,8 @@ TEST(Settings, UnusableValuesWarnOnceAndFallBack) {
                    Case{"DOORKIT_COM1=\"$(printf 'connect:\\033[2J:23')\"",
                         "doorkit: DOORKIT_COM1=\"connect:^[[2J:23\" is no endpoint (none, stdio, "
                         "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); the port has no carrier\n"},
+                   // Descriptor 3 never handed over: the kit's own descriptors are not the caller's.
+                   Case{"DOORKIT_COM1=fd:3 3<&-", "doorkit: COM1: fd:3 is not open: Bad file descriptor; the port has no carrier\n"},
                    Case{"DOORKIT_COM1=\"$(printf '\\033[31m')\"", "doorkit: DOORKIT_COM1=\"^[[31m\" is no endpoint (none, stdio, "
                                                       "listen:HOST:PORT, connect:HOST:PORT, fd:N or a device path); "
                                                       "the port has no carrier\n"}}) {
@@ -51,6 +58,49 @@ TEST(Settings, UnusableValuesWarnOnceAndFallBack) {
         EXPECT_EQ(HelpRunStderr(c.env, &status), c.warning) << c.env;
         EXPECT_EQ(status, 0) << c.env;
     }
+}
+
+// A log that could never be written is said once, before the screen opens,
+// and nothing follows a link or waits on a FIFO; the files stay as they were.
+TEST(Settings, ALogThatCannotBeWrittenIsSaidOnce) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("doorkit-log-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "target") << "root:x:0:0::/root:/bin/sh\n";
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string d = dir.string();
+    struct Case {
+        std::string env;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"DOORKIT_LOG=", "doorkit: DOORKIT_LOG=\"\" is not usable; using doorkit.log\n"},
+        {"DOORKIT_LOG=' '", "doorkit: DOORKIT_LOG=\" \" is not usable; using doorkit.log\n"},
+        {"DOORKIT_LOG=" + d + "/fifo", "doorkit: the log " + d + "/fifo cannot be written: it is a FIFO, not a regular file\n"},
+        {"DOORKIT_LOG=" + d + "/link",
+         "doorkit: the log " + d + "/link cannot be written: it is a symbolic link, which the log never follows\n"},
+        {"DOORKIT_LOG=" + d + "/dangling",
+         "doorkit: the log " + d + "/dangling cannot be written: it is a symbolic link, which the log never follows\n"},
+        {"DOORKIT_LOG=" + d + "/folder", "doorkit: the log " + d + "/folder cannot be written: it is a folder\n"},
+        {"DOORKIT_LOG=/dev/full", "doorkit: the log /dev/full cannot be written: it is a device or socket, not a regular file\n"},
+        {"DOORKIT_LOG=" + d + "/missing/door.log",
+         "doorkit: the log " + d + "/missing/door.log cannot be written: its folder does not exist\n"},
+        {"DOORKIT_LOG=" + d + "/new.log", ""},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        EXPECT_EQ(HelpRunStderr(c.env, &status), c.warning) << c.env;
+        EXPECT_EQ(status, 0) << c.env;
+    }
+    std::ifstream target(dir / "target");
+    std::string line;
+    std::getline(target, line);
+    EXPECT_EQ(line, "root:x:0:0::/root:/bin/sh");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    fs::remove_all(dir);
 }
 
 }  // namespace
