@@ -2,6 +2,7 @@
 // its buffers and what reaches the line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/fossil.h"
@@ -195,34 +196,38 @@ TEST_F(FossilDriver, WhatTheDriverDoesNotAnswerGoesOnToTheBios) {
     }
 }
 
-std::uint16_t gNestedAnswer = 0;
-int gTicks = 0;
+bool gRefused = false, gAnswered = false;
 
-// A timer routine that calls the driver, then lets a character arrive.
+// A timer routine that calls the driver; the first time it is refused, it
+// lets a character arrive.
 void CallingTick() {
-    ++gTicks;
-    gNestedAnswer = Call(0x0300, 1);
-    if (gTicks == 1) Push(2, "r");
+    std::uint16_t answer = Call(0x0300, 1);
+    if (answer == 0xFFFF) {
+        if (!gRefused) Push(2, "r");
+        gRefused = true;
+    } else if ((answer & 0x00F8) == 0x00B8) {
+        gAnswered = true;
+    }
 }
 
 TEST_F(FossilDriver, ACallFromATimerRoutineWhileAnotherIsAnsweredIsRefused) {
     Call(0x0400, 1);
+    gRefused = gAnswered = false;
     SerialRegisters add;
     add.ax = 0x1601;
     add.tick = CallingTick;
     SerialServiceExchange(add);
     ASSERT_EQ(add.ax, 0);
-    gTicks = 0;
-    gNestedAnswer = 0;
     // The receive waits until the routine, run by the timer meanwhile, has
     // been refused and has sent the character.
     EXPECT_EQ(Call(0x0200, 1), 'r');
-    EXPECT_EQ(gNestedAnswer, 0xFFFF);
+    EXPECT_TRUE(gRefused);
     EXPECT_EQ(Call(0x0C00, 1), 0xFFFF);  // the buffer holds no more than came
-    // Between calls the routine's own call is answered.
-    int before = gTicks;
-    while (gTicks == before) Call(0x0300, 1);
-    EXPECT_EQ(gNestedAnswer & 0x00F8, 0x00B8);
+    // Between calls the routine's own call is answered (07h, which never
+    // waits for the line, leaves the timer's tick to the end of the call).
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!gAnswered && std::chrono::steady_clock::now() < until) Call(0x0700, 1);
+    EXPECT_TRUE(gAnswered);
     add.ax = 0x1600;
     SerialServiceExchange(add);
     EXPECT_EQ(add.ax, 0);
