@@ -17,6 +17,11 @@ constexpr int kCountdownColumn = 74;
 constexpr int kCountdownWidth = 6;
 constexpr char kBar = static_cast<char>(179);
 
+// The countdown on row 25 changes with the clock's second: the elapsed
+// seconds (plus one) it was drawn at, so that a wait for a key redraws the
+// row only when it has moved on; 0 while none is shown.
+std::uint8_t gShownSecond = 0;
+
 Elapsed ElapsedSinceStart() {
     ClockTime now = ClockNow();
     return ElapsedTime(now.hour, now.minute, now.second, DoorState.StartHour, DoorState.StartMinute,
@@ -62,41 +67,48 @@ std::int32_t MinutesRemaining() {
     return result;
 }
 
-// Row 25 as the sysop-key help.
+// Row 25 as the sysop-key help: each key's text, then the PC's vertical bar.
 void ShowSysopKeyHelp() {
+    static constexpr const char* kKeys[] = {" F2=Chat ", " F3=Chat Window ", " F7=+5Min ", " F8=-5Min ", " F10=Eject"};
     ConsoleGoto(1, kStatusRow);
     ConsoleClearEol();
-    String help = MakeText(" F2=Chat ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F3=Chat Window ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F7=+5Min ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F8=-5Min ");
-    TextAppendChar(help, kBar);
-    TextAppend(help, " F10=Eject");
-    TextAppendChar(help, kBar);
+    String help;
+    for (const char* key : kKeys) {
+        TextAppend(help, key);
+        TextAppendChar(help, kBar);
+    }
     ConsoleWrite(help);
 }
 
-void UpdateStatusLine() {
+namespace {
+
+// Row 25 and the time-limit test; a wait for a key redraws only the
+// countdown ('wholeRow' off), which goes out in one drawing.
+void DrawStatusLine(bool wholeRow) {
+    Elapsed e = ElapsedSinceStart();
+    // In a wait: nothing before the first update, nor within the same second.
+    if (!wholeRow && (gShownSecond == 0 || e.seconds + 1 == gShownSecond)) return;
     int column = ConsoleColumn();
     int row = ConsoleRow();
     ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows);
     ConsoleSetFore(kWhite);
     ConsoleSetBack(kBlue);
-    if (DoorState.StatusMode == 0) {
+    if (wholeRow && DoorState.StatusMode == 0) {
         ShowCallerLine();
-    } else if (DoorState.StatusMode == 1) {
+    } else if (wholeRow && DoorState.StatusMode == 1) {
         ShowSysopKeyHelp();
     }
-    Elapsed e = ElapsedSinceStart();
+    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
 
-    if (MinutesRemaining() < DoorState.TimeFloor) {
+    // The countdown alone takes the remaining minutes from the same reading
+    // of the clock (its minute figure is one less): the time slice that
+    // MinutesRemaining gives up would show the row half drawn, the cursor in
+    // the corner, a second drawing a second for a waiting door.
+    if ((wholeRow ? MinutesRemaining() : minutes + 1) < DoorState.TimeFloor) {
         TimeLimitExceeded();
     }
 
-    std::int32_t minutes = DoorState.MinutesLeft - 1 + DoorState.TimeAdjust - (e.hours * 60 + e.minutes);
+    gShownSecond = static_cast<std::uint8_t>(e.seconds + 1);
     std::int32_t seconds = 60 - e.seconds;
     ConsoleGoto(kCountdownColumn, kStatusRow);
     ConsoleClearEol();
@@ -114,3 +126,11 @@ void UpdateStatusLine() {
     ConsoleSetWindow(1, 1, kScreenColumns, kDoorWindowRows);
     ConsoleGoto(column, row);
 }
+
+}  // namespace
+
+void UpdateStatusLine() { DrawStatusLine(true); }
+
+void UpdateStatusLineWhenDue() { DrawStatusLine(false); }
+
+void StatusLineForget() { gShownSecond = 0; }

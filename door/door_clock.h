@@ -17,3 +17,10 @@ Elapsed ElapsedTime(std::int32_t hour, std::int32_t minute, std::int32_t second,
 std::int32_t MinutesRemaining();
 // Redraws row 25 and ends the door when the time is used up.
 void UpdateStatusLine();
+// While the door waits for a key: the countdown of UpdateStatusLine redrawn
+// and its time-limit test, words and exit, once the countdown has moved on
+// from the one shown (a new second of the clock; nothing before the first
+// UpdateStatusLine).
+void UpdateStatusLineWhenDue();
+// Forgets the countdown shown, as at the start of a run.
+void StatusLineForget();

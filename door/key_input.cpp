@@ -85,6 +85,8 @@ std::uint8_t GetKey() {
         std::int32_t t1 = t0;
         for (;;) {
             t1 = MinutesRemaining();
+            // The caller's time runs out while nobody types too.
+            UpdateStatusLineWhenDue();
             if (KeyWaiting()) break;
             if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) break;
         }

@@ -1,9 +1,9 @@
-// The caller's bytes through the telnet and UTF-8 filters: never more data
-// out than bytes in, each call's data within the room it gave, negotiation
-// answers only whole, a subnegotiation of any length leaves the data as it
-// would be without it, one that never ends gives the keys back once it is
-// abandoned, and door output without CR comes back unchanged after its
-// telnet encoding is decoded again.
+// The caller's bytes through the telnet and UTF-8 filters (strict and
+// any-in): never more data out than bytes in, each call's data within the
+// room it gave, negotiation answers only whole, a subnegotiation of any
+// length leaves the data as it would be without it, one that never ends
+// gives the keys back once it is abandoned, and door output without CR
+// comes back unchanged after its telnet encoding is decoded again.
 //
 // The telnet library is not instrumented, so the fuzzer cannot find on its
 // own what only the library reacts to: the first byte can also ask for the
@@ -146,6 +146,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int ch = CharsetDecode(utf8, data[i]);
         if (ch < -1 || ch > 255) std::abort();
     }
+
+    // any-in: each byte lets out at most a broken sequence and itself, no
+    // byte is lost or made up (a sequence gives one character for its
+    // bytes), and a text without UTF-8 lead bytes comes through unchanged.
+    Utf8Decoder tolerant;
+    std::size_t out = 0;
+    std::vector<std::uint8_t> plain, plainOut;
+    std::uint8_t decoded[kCharsetMaxDecoded];
+    for (std::size_t i = 1; i < size; ++i) {
+        int n = CharsetDecodeTolerant(tolerant, data[i], decoded);
+        if (n < 0 || n > kCharsetMaxDecoded) std::abort();
+        out += static_cast<std::size_t>(n);
+    }
+    out += static_cast<std::size_t>(CharsetDecodeRelease(tolerant, decoded));
+    if (out > size - 1 || CharsetDecodeOpen(tolerant)) std::abort();
+    for (std::size_t i = 1; i < size; ++i)
+        if (data[i] < 0xC2 || data[i] > 0xF4) plain.push_back(data[i]);
+    for (std::uint8_t b : plain) {
+        int n = CharsetDecodeTolerant(tolerant, b, decoded);
+        plainOut.insert(plainOut.end(), decoded, decoded + n);
+    }
+    if (plainOut != plain) std::abort();
 
     // Door output: CR is left out, as the caller's Enter rule would fold CR LF.
     std::vector<std::uint8_t> output;

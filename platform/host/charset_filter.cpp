@@ -59,3 +59,58 @@ int CharsetDecode(Utf8Decoder& d, std::uint8_t byte) {
     d.length = 1;
     return -1;
 }
+
+namespace {
+
+// Whether a completed sequence names a character: no overlong form, no
+// surrogate, nothing past the last code point.
+bool Utf8Valid(const Utf8Decoder& d) {
+    return d.code >= kLeastCode[d.length] && d.code <= 0x10FFFF && !(d.code >= 0xD800 && d.code <= 0xDFFF);
+}
+
+// Continuation bytes a lead byte announces; 0 for a byte that leads nothing.
+int Utf8Following(std::uint8_t byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) return 1;
+    if ((byte & 0xF0) == 0xE0) return 2;
+    if (byte >= 0xF0 && byte <= 0xF4) return 3;
+    return 0;
+}
+
+}  // namespace
+
+int CharsetDecodeTolerant(Utf8Decoder& d, std::uint8_t byte, std::uint8_t* out) {
+    int n = 0;
+    if (d.missing > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            d.code = (d.code << 6) | (byte & 0x3F);
+            d.raw[d.length++] = byte;
+            if (--d.missing > 0) return 0;
+            if (!Utf8Valid(d)) return CharsetDecodeRelease(d, out);
+            int pc = UnicodeToCp437(d.code);
+            d.length = 0;
+            out[0] = static_cast<std::uint8_t>(pc >= 0 ? pc : '?');
+            return 1;
+        }
+        n = CharsetDecodeRelease(d, out);  // broke off: its bytes as they stand
+    }
+    int following = Utf8Following(byte);
+    if (following == 0) {
+        out[n++] = byte;
+        return n;
+    }
+    d.code = byte & (following == 1 ? 0x1F : following == 2 ? 0x0F : 0x07);
+    d.missing = following;
+    d.raw[0] = byte;
+    d.length = 1;
+    return n;
+}
+
+bool CharsetDecodeOpen(const Utf8Decoder& d) { return d.missing > 0; }
+
+int CharsetDecodeRelease(Utf8Decoder& d, std::uint8_t* out) {
+    int n = d.length;
+    for (int i = 0; i < n; ++i) out[i] = d.raw[i];
+    d.missing = 0;
+    d.length = 0;
+    return n;
+}

@@ -1,26 +1,17 @@
-// Chooses the console's backend.
+// The host console: its model started, the backend that shows it, and the
+// last screen as text for a sysop whose stdout goes elsewhere.
 #include "platform/host/console_host.h"
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/host/console_backend.h"
 #include "platform/host/cp437.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/idle.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal_draw.h"
 #include "platform/host/terminal_input.h"
-#include "platform/host/terminal_restore.h"
 
 namespace {
-
-bool gTerminal = false;
-// The sysop is at a terminal whose stdout goes elsewhere (`testdoor /? |
-// less`): the last screen is handed to that pipe as text at the end, as a
-// terminal keeps it.
-bool gScreenAsTextAtEnd = false;
 
 // The rows up to the last non-blank one, trailing blanks left out, as UTF-8
 // lines on stdout.
@@ -55,48 +46,33 @@ void WriteScreenAsText() {
 }  // namespace
 
 void ConsoleHostStart() {
-    static const char* const kChoices[] = {"terminal", "headless", nullptr};
-    const char* chosen = SettingChoice("CONSOLE", kChoices, "terminal");
     ConsoleModelReset();
-    // A caller on stdin and stdout owns them: the sysop's screen is not drawn
-    // there and no local keys are read from them.
-    bool callerOnStdio = EndpointsUseStdio();
-    gTerminal = std::strcmp(chosen, "terminal") == 0 && !callerOnStdio && TerminalOpen(&gConsole);
-    gScreenAsTextAtEnd = !gTerminal && std::strcmp(chosen, "terminal") == 0 && !callerOnStdio &&
-                         isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO);
-    if (gTerminal) {
-        static bool atExit = false;
-        if (!atExit) {
-            std::atexit(TerminalClose);
-            atExit = true;
-        }
-        TerminalReadKeysFromScreen();
-    } else if (callerOnStdio) {
-        TerminalReadInputFrom(-1);
-    } else {
-        TerminalStartHeadless();
-    }
+    ConsoleBackendStart(&gConsole, false);
     ConsoleHostFlush();
 }
 
-void ConsoleHostLeaveStdio() {
-    gScreenAsTextAtEnd = false;
-    TerminalGiveUp();
-    TerminalClose();
-    TerminalReadInputFrom(-1);
-    gTerminal = false;
+void ConsoleHostStartHeld() {
+    ConsoleModelReset();
+    ConsoleBackendStart(&gConsole, true);
 }
 
-bool ConsoleHostIsTerminal() { return gTerminal; }
+void ConsoleHostOpenHeld() {
+    if (ConsoleBackendOpenHeld()) ConsoleHostFlush();
+}
+
+void ConsoleHostLeaveStdio() { ConsoleBackendLeaveStdio(); }
+
+bool ConsoleHostIsTerminal() { return ConsoleBackendIsTerminal(); }
 
 void ConsoleHostRestore() {
-    TerminalClose();
-    gTerminal = false;
-    if (gScreenAsTextAtEnd && !EndpointsUseStdio()) WriteScreenAsText();
-    gScreenAsTextAtEnd = false;
+    ConsoleBackendClose();
+    if (ConsoleBackendTakeScreenAsText() && !EndpointsUseStdio()) WriteScreenAsText();
 }
 
-void ConsoleHostPollInput() { TerminalTakeInput(); }
+void ConsoleHostPollInput() {
+    ConsoleHostOpenHeld();
+    TerminalTakeInput();
+}
 
 // A release that sleeps wakes for a drawing held for its frame; the next
 // release sends it.

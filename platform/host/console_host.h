@@ -9,6 +9,13 @@
 // Opens the terminal (or stays headless, as the setting and the descriptors
 // decide) and resets the model.
 void ConsoleHostStart();
+// The same at program start, with the terminal (or the headless backend)
+// held unopened until ConsoleHostOpenHeld: the door's line may yet put its
+// caller on stdin and stdout.
+void ConsoleHostStartHeld();
+// The door's line is known, or the console is needed now (a drawing, a key,
+// a wait, the end): a held backend opens, once.
+void ConsoleHostOpenHeld();
 bool ConsoleHostIsTerminal();
 // A caller took stdin and stdout after the console opened: the console
 // gives them up and stays headless with no local keys.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/host/clock.h"
+#include "platform/host/console_backend.h"
 #include "platform/host/idle.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/key_queue.h"
@@ -64,10 +65,12 @@ void ConsoleModelReset() {
 // headless, this only marks the model drawn; a drawing held for its frame
 // keeps the model dirty.
 void ConsoleHostFlush() {
+    ConsoleBackendOpenHeld();
     if (gConsole.dirty && TerminalDraw(gConsole)) gConsole.dirty = false;
 }
 
 void ConsoleHostDrawNow() {
+    ConsoleBackendOpenHeld();
     if (!gConsole.dirty) return;
     TerminalDrawNow(gConsole);
     gConsole.dirty = false;
@@ -84,6 +87,7 @@ bool ConsoleHostWait(int milliseconds) {
 bool ConsoleKeysEnded() { return ConsoleKeyCount() == 0 && TerminalKeysEnded(); }
 
 bool ConsoleKeyWaiting() {
+    ConsoleBackendOpenHeld();
     if (ConsoleKeyCount() == 0) TerminalTakeInput();
     return ConsoleKeyCount() > 0;
 }

@@ -58,7 +58,7 @@ Endpoint* EndpointOf(int port) { return port >= 1 && port <= kEndpointPorts ? &g
 namespace {
 
 constexpr const char* kOnOff[] = {"0", "1", nullptr};
-constexpr const char* kCharsets[] = {"cp437", "utf8", "utf8-in", "auto", nullptr};
+constexpr const char* kCharsets[] = {"cp437", "utf8", "utf8-in", "any-in", "auto", nullptr};
 constexpr const char* kDelChoices[] = {"bs", "keep", nullptr};
 
 // What the settings chose, kept from program start for a line handed over
@@ -76,29 +76,52 @@ const char* ReadChoice(int port, const char* option, const char* const* choices,
 
 bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::strcmp(choice, "1") == 0 : otherwise; }
 
+bool IsStdio(const char* value) { return value != nullptr && std::strcmp(value, "stdio") == 0; }
+
+// The character set a line takes when the sysop chose none: telnet asks the
+// caller's terminal; where nobody can ask and a BBS may stand between
+// (stdio, a line a drop file handed over), the caller's typing is read as
+// UTF-8 or the PC's characters alike; otherwise the PC's.
+const char* DefaultCharset(const char* value, bool telnet, bool handedOver) {
+    if (telnet) return "auto";
+    return handedOver || IsStdio(value) ? "any-in" : "cp437";
+}
+
+// DEL stays DEL only on a serial device, whose callers' terminals send
+// Backspace as BS; every socket, descriptor and stdio caller's DEL erases.
+const char* DefaultDel(const char* value) { return value != nullptr && value[0] == '/' ? "keep" : "bs"; }
+
 // Opens 'value' (nullptr: none) as the port's endpoint, with the options
 // the settings chose and, for those they left, the defaults of its kind:
-// telnet on 'telnetByDefault'.
-void OpenPort(int port, const char* value, bool telnetByDefault) {
+// telnet on 'telnetByDefault'. The log names the line and its character set.
+void OpenPort(int port, const char* value, bool telnetByDefault, bool handedOver) {
     const EndpointChoice& c = gChoices[port - 1];
     Endpoint& e = gEndpoints[port - 1];
     e = Endpoint();
     e.port = port;
     e.options.telnet = IsOn(c.telnet, telnetByDefault);
-    const char* charset = c.charset != nullptr ? c.charset : e.options.telnet ? "auto" : "cp437";
+    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(value, e.options.telnet, handedOver);
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
+    e.options.anyIn = std::strcmp(charset, "any-in") == 0;
     e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
-    bool stdio = value != nullptr && std::strcmp(value, "stdio") == 0;
-    const char* del = c.del != nullptr ? c.del : e.options.telnet || stdio ? "bs" : "keep";
+    const char* del = c.del != nullptr ? c.del : DefaultDel(value);
     e.options.delAsBs = std::strcmp(del, "bs") == 0;
     e.options.paceOutput = IsOn(c.pace, false);
-    if (value != nullptr && !OpenByValue(e, value)) {
+    if (value == nullptr) return;
+    if (!OpenByValue(e, value)) {
         EndpointOptions options = e.options;
         e = Endpoint();
         e.port = port;
         e.options = options;
+        return;
     }
+    if (e.ops == nullptr) return;  // none
+    // An automatic choice is noted once the caller's terminal answered.
+    if (e.options.charsetAuto)
+        KitNote("COM%d is %s, charset auto, DEL %s", port, value, del);
+    else
+        KitNote("COM%d is %s, charset %s, DEL %s", port, value, charset, del);
 }
 
 }  // namespace
@@ -115,9 +138,8 @@ EndpointChoice EndpointChoiceFromSettings(int port) {
     bool telnet = c.named && After(value, "listen:") != nullptr;
     c.telnet = ReadChoice(port, "TELNET", kOnOff, telnet ? "1" : "0");
     telnet = IsOn(c.telnet, telnet);
-    c.charset = ReadChoice(port, "CHARSET", kCharsets, telnet ? "auto" : "cp437");
-    bool stdio = c.named && c.value == "stdio";
-    c.del = ReadChoice(port, "DEL", kDelChoices, telnet || stdio ? "bs" : "keep");
+    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(value, telnet, false));
+    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(value));
     c.pace = ReadChoice(port, "PACE", kOnOff, "0");
     return c;
 }
@@ -128,7 +150,7 @@ void EndpointsStart(const EndpointChoice (&lines)[kEndpointPorts]) {
         gChoices[port - 1] = lines[port - 1];
         const EndpointChoice& c = gChoices[port - 1];
         const char* value = c.named ? c.value.c_str() : nullptr;
-        OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr);
+        OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr, false);
     }
 }
 
@@ -142,7 +164,7 @@ bool EndpointsOpenHandedOver(int port, const char* value, bool telnet) {
     if (port < 1 || port > kEndpointPorts) return false;
     Endpoint& e = gEndpoints[port - 1];
     if (e.ops != nullptr && e.ops->close != nullptr) e.ops->close(e);
-    OpenPort(port, value, telnet);
+    OpenPort(port, value, telnet, true);
     return gEndpoints[port - 1].ops != nullptr;
 }
 

@@ -68,6 +68,7 @@ struct EndpointOptions {
     bool telnet = false;   // speak telnet (the default for listen)
     bool utf8 = false;     // the caller's terminal speaks UTF-8
     bool utf8In = false;   // only the caller's typing is UTF-8 (the BBS converts the output)
+    bool anyIn = false;    // the caller's typing is UTF-8 or the PC's own; the output as it is
     bool charsetAuto = false;  // utf8 or cp437 as the caller's terminal type says
     bool delAsBs = false;  // DEL from the caller is Backspace, as modern terminals send it
     bool paceOutput = false;
@@ -92,7 +93,7 @@ struct EndpointChoice {
     bool named = false;       // DOORKIT_COMn is set
     std::string value;        // and its value
     const char* telnet = nullptr;   // "0" or "1"
-    const char* charset = nullptr;  // "cp437", "utf8", "utf8-in" or "auto"
+    const char* charset = nullptr;  // "cp437", "utf8", "utf8-in", "any-in" or "auto"
     const char* del = nullptr;      // "bs" or "keep"
     const char* pace = nullptr;     // "0" or "1"
 };

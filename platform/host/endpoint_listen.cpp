@@ -17,20 +17,37 @@ namespace {
 
 constexpr int kAddressTextMax = 320;
 
-// A listening socket on the first address that takes one, or -1 with errno set.
-int ListenOn(const addrinfo* list) {
+// A listening socket on 'a', or -1 with errno set. An IPv6 socket takes
+// IPv4 callers too (as ::ffff:a.b.c.d) only when 'bothFamilies'.
+int ListenOnOne(const addrinfo* a, bool bothFamilies) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (a->ai_family == AF_INET6) {
+        int only = bothFamilies ? 0 : 1;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    }
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1) == 0) return fd;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+}
+
+// A listening socket on the first address that takes one, or -1 with errno
+// set. With no host named ('anyHost'), IPv6's wildcard goes first and takes
+// callers of both families; a machine without IPv6 listens on IPv4's. A
+// named address listens on its own family only, so [::] is IPv6 alone.
+int ListenOn(const addrinfo* list, bool anyHost) {
     int saved = EADDRNOTAVAIL;
-    for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
+    for (int pass = anyHost ? 0 : 1; pass < 2; ++pass) {
+        for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+            if (pass == 0 && a->ai_family != AF_INET6) continue;
+            int fd = ListenOnOne(a, pass == 0);
+            if (fd >= 0) return fd;
             saved = errno;
-            continue;
         }
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1) == 0) return fd;
-        saved = errno;
-        close(fd);
     }
     errno = saved;
     return -1;
@@ -51,7 +68,7 @@ bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
         KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort, why);
         return false;
     }
-    int listener = ListenOn(list);
+    int listener = ListenOn(list, where.host[0] == '\0');
     freeaddrinfo(list);
     if (listener < 0) {
         KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort,

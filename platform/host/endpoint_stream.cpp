@@ -105,6 +105,18 @@ bool CharsetSettled(StreamState& s) {
     return true;
 }
 
+// A lead byte of an any-in line waits this long for the rest of its
+// sequence; then it is the PC character it is. A UTF-8 terminal sends a
+// character's bytes in one write, so they arrive together.
+constexpr std::int64_t kSequenceWaitNs = 50'000'000;
+
+// Decoded bytes into the input queue, DEL as Backspace where asked.
+void PushDecoded(StreamState& s, std::uint8_t* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (bytes[i] == kDel && s.options.delAsBs) bytes[i] = kBackspace;
+    QueuePush(s.in, bytes, n);
+}
+
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
     std::uint8_t data[kReadChunk];
@@ -113,16 +125,32 @@ void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
         raw = data;
     }
     for (int i = 0; i < n; ++i) {
-        int ch = s.options.utf8 || s.options.utf8In ? CharsetDecode(s.utf8, raw[i]) : raw[i];
-        if (ch < 0) continue;
-        if (ch == kDel && s.options.delAsBs) ch = kBackspace;
-        auto b = static_cast<std::uint8_t>(ch);
-        QueuePush(s.in, &b, 1);
+        std::uint8_t decoded[kCharsetMaxDecoded];
+        int count = 1;
+        decoded[0] = raw[i];
+        if (s.options.anyIn) {
+            count = CharsetDecodeTolerant(s.utf8, raw[i], decoded);
+        } else if (s.options.utf8 || s.options.utf8In) {
+            int ch = CharsetDecode(s.utf8, raw[i]);
+            count = ch < 0 ? 0 : 1;
+            decoded[0] = static_cast<std::uint8_t>(ch);
+        }
+        PushDecoded(s, decoded, count);
     }
+    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) s.sequenceDueNs = NowNs() + kSequenceWaitNs;
+}
+
+// An open sequence of an any-in line whose rest did not come in time.
+void ReleaseSequence(StreamState& s) {
+    if (!s.options.anyIn || !CharsetDecodeOpen(s.utf8) || NowNs() < s.sequenceDueNs) return;
+    if (QueueRoom(s.in) < kCharsetMaxDecoded) return;  // the next look, once the UART took some
+    std::uint8_t held[kCharsetMaxDecoded];
+    PushDecoded(s, held, CharsetDecodeRelease(s.utf8, held));
 }
 
 void ReadIn(StreamState& s) {
-    int room = QueueRoom(s.in);
+    // Room is kept for the bytes of a sequence that breaks off.
+    int room = QueueRoom(s.in) - (s.options.anyIn ? kCharsetMaxDecoded : 0);
     if (room <= 0) return;
     std::uint8_t raw[kReadChunk];
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
@@ -180,6 +208,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.options = e.options;
     s.port = e.port;
     s.charsetDueNs = 0;
+    s.sequenceDueNs = 0;
     s.terminalNotePending = false;
     s.telnet = TelnetFilter();
     s.utf8 = Utf8Decoder();
@@ -237,6 +266,7 @@ bool FloodHeldBack(StreamState& s) {
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
+    ReleaseSequence(s);
     if (QueueCount(s.in) == 0 || max <= 0) return 0;
     int n = FloodHeldBack(s) ? 0 : PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
     s.heldByPace = n == 0;
@@ -348,6 +378,10 @@ int StreamTimeoutMs(Endpoint& e) {
     }
     if (s.options.charsetAuto || s.terminalNotePending) {
         int due = MsUntil(s.charsetDueNs);
+        if (t < 0 || due < t) t = due;
+    }
+    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) {
+        int due = MsUntil(s.sequenceDueNs);
         if (t < 0 || due < t) t = due;
     }
     // Paced output the bus holds is due when the clock says, if there is room.

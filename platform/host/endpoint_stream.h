@@ -49,6 +49,7 @@ struct StreamState {
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced
     int port = 0;
     std::int64_t charsetDueNs = 0;  // when an automatic character set stops waiting for the terminal type
+    std::int64_t sequenceDueNs = 0;  // when an open UTF-8 sequence of an any-in line passes as it stands
     bool terminalNotePending = false;  // the type came, its size may still come within that wait
     std::atomic<bool> open{false};
     std::atomic<bool> hangUpOnSignal{false};  // SIGHUP drops the carrier (stdio, fd)

@@ -17,15 +17,17 @@ namespace {
 constexpr int kCommSerial = 1;
 constexpr int kCommTelnet = 2;
 
-}  // namespace
-
-void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
+void TakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
     KitLogNode(node);
     if (EndpointsNoteDoorPort(port)) ProgramExit();  // the caller hung up while the door started
     if (port < 1 || port > kEndpointPorts || commType <= 0 || handle < -1) return;
     char name[32];
     std::snprintf(name, sizeof name, "DOORKIT_COM%d", port);
-    if (std::getenv(name) != nullptr) return;  // the sysop's own setting wins
+    const char* kind = commType == kCommSerial ? "serial" : "telnet";
+    if (std::getenv(name) != nullptr) {  // the sysop's own setting wins
+        KitNote("COM%d: the drop file's line (%s, handle %d) gives way to %s", port, kind, static_cast<int>(handle), name);
+        return;
+    }
     char value[32];
     bool stdio = handle == -1;
     if (stdio) std::snprintf(value, sizeof value, "stdio");
@@ -40,11 +42,18 @@ void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t h
     BusStop();
     bool opened = EndpointsOpenHandedOver(port, value, telnet);
     if (running) BusStart();
-    const char* kind = commType == kCommSerial ? "serial" : "telnet";
     if (opened)
         KitNote("COM%d: the drop file's line (%s, handle %d) is %s%s", port, kind, static_cast<int>(handle), value,
                 telnet ? " speaking telnet" : "");
     else
         KitNote("COM%d: the drop file's line (%s, handle %d) cannot be opened as %s", port, kind,
                 static_cast<int>(handle), value);
+}
+
+}  // namespace
+
+void PlatformTakeLine(std::uint16_t node, int port, int commType, std::int32_t handle) {
+    TakeLine(node, port, commType, handle);
+    // The line is known: the sysop's screen opens now, unless its caller took it.
+    ConsoleHostOpenHeld();
 }

@@ -220,8 +220,7 @@ void PlatformStart(int argc, char** argv) {
     FossilDriverStart(board.fossilResident);
     for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
-    ConsoleHostStart();
-    if (ConsoleHostIsTerminal()) KitLogToFile();  // the screen hides stderr from now on
+    ConsoleHostStartHeld();  // opened once the door's line is known
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }

@@ -161,6 +161,45 @@ TEST_F(Input, IdleLimitEndsTheWaitAfterFourClockMinutes) {
                                               "cursor 1,4\n")));
 }
 
+TEST_F(Input, TimeLimitEndsTheWaitForAKey) {
+    // A caller with one minute who never types: once that minute and one
+    // further whole minute have passed, the door ends with the time limit's
+    // words, long before the idle limit.
+    ClockRelease();
+    EXPECT_EXIT(
+        {
+            DoorState.MinutesLeft = 1;
+            Print("Prompt");
+            ReportScreenAtExit();
+            std::atexit(ReportMinutesLost);
+            ClockSetRate(120.0);
+            ClockTime now = ClockNow();
+            DoorState.StartHour = now.hour;
+            DoorState.StartMinute = now.minute;
+            DoorState.StartSecond = now.second;
+            gMinutesAtWait = MinutesRemaining();
+            UpdateStatusLine();
+            GetKey();
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::AllOf(::testing::HasSubstr("minutes lost 2\n"),
+                         ::testing::HasSubstr("(*** Time limit exceeded")));
+}
+
+TEST_F(Input, CountdownIsRedrawnOnlyWhenItsTextChanges) {
+    UpdateStatusLine();
+    EXPECT_EQ(ScreenRow(25).substr(73, 5), "59:60");
+    ConsoleSetWindow(1, 1, 80, 25);
+    ConsoleGoto(74, 25);
+    ConsoleWrite("stale");
+    ConsoleSetWindow(1, 1, 80, 24);
+    UpdateStatusLineWhenDue();
+    EXPECT_EQ(ScreenRow(25).substr(73, 5), "stale") << "the same second draws nothing";
+    ClockStep(100);  // one second
+    UpdateStatusLineWhenDue();
+    EXPECT_EQ(ScreenRow(25).substr(73, 5), "59:59");
+}
+
 TEST_F(Input, LocalKeysAtTheirEndWithNoCallerEndTheDoorAsAHangUp) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

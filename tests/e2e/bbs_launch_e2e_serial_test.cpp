@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -52,16 +52,38 @@ protected:
 };
 
 // The BBS's stdio mode with no setting at all: DOOR32.SYS's handle -1 puts
-// the caller on the pty; Backspace as DEL corrects a typo; the caller's
-// leaving ends the door through its carrier-lost exit.
+// the caller on the pty, whose first bytes are the door's title (nothing of
+// the sysop's terminal, which the door never opens there); Backspace as DEL
+// corrects a typo; the caller's leaving ends the door through its
+// carrier-lost exit.
 TEST_F(BbsLaunchTest, StdioModeTakesTheLineFromDoor32AndTheCallersDelErases) {
     ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1), {}, {}}));
     ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    {
+        std::lock_guard<std::mutex> hold(run_.lock);
+        std::size_t title = run_.got.find("Zentrel/3 Test Door");
+        ASSERT_NE(title, std::string::npos);
+        EXPECT_TRUE(std::regex_match(run_.got.substr(0, title), std::regex("(\x1B\\[[0-9;]*m)*")))
+            << "before the title: " << ::testing::PrintToString(run_.got.substr(0, title));
+    }
     BbsCallerTypes(run_, "helo\x7Flo\r");
     ASSERT_TRUE(BbsCallerSees(run_, "You typed: hello\n\r")) << run_.got;
     EXPECT_NE(Log().find("node 1: COM1: the drop file's line (telnet, handle -1) is stdio"), std::string::npos)
         << Log();
     BbsCallerLeaves(run_);
+    EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// A caller with one minute who never types, on a clock 60 times fast: the
+// time limit ends the door while it waits for the key, once that minute and
+// one further whole minute have passed, well before the idle limit.
+TEST_F(BbsLaunchTest, TimeLimitEndsTheDoorWhileItWaitsForAKey) {
+    ASSERT_TRUE(BbsStart(run_, {BbsMode::kStdio, Door32Text(2, -1, "John Smith", 1), {"DOORKIT_CLOCK_RATE=60"}, {}}));
+    ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(BbsCallerSees(run_, "(*** Time limit exceeded ***)\n\r\n\r", 10000)) << run_.got;
+    // Two door minutes are two seconds here; the idle limit would take four.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
 }
 
@@ -77,6 +99,43 @@ TEST_F(BbsLaunchTest, SocketModeWithUtf8InputDecodesTheCallersTyping) {
     EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
     BbsCallerLeaves(run_);
     EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+}
+
+// One menu entry serves callers whose terminals send UTF-8 and callers whose
+// terminals send the PC's characters: both the stdio entry (no setting) and
+// the socket entry (with any-in) read é from either. The log names the line
+// and its character set in both modes.
+TEST_F(BbsLaunchTest, OneEntryReadsUtf8AndCp437Callers) {
+    const struct {
+        BbsMode mode;
+        std::vector<std::string> env;
+        std::string logged;
+    } entries[] = {
+        {BbsMode::kStdio, {}, "node 1: COM1 is stdio, charset any-in, DEL bs\n"},
+        {BbsMode::kSocket, {"DOORKIT_COM1_CHARSET=any-in"}, ", charset any-in, DEL bs\n"},
+    };
+    for (const auto& entry : entries) {
+        for (const char* typed : {"\u00E9", "\x82"}) {
+            SCOPED_TRACE(std::string(entry.mode == BbsMode::kStdio ? "stdio " : "socket ") +
+                         ::testing::PrintToString(std::string(typed)));
+            ASSERT_TRUE(BbsStart(run_, {entry.mode, Door32Text(2, -1), entry.env, {}}));
+            ASSERT_TRUE(BbsCallerSees(run_, kPrompt)) << run_.got;
+            BbsCallerTypes(run_, "x\r");
+            ASSERT_TRUE(BbsCallerSees(run_, "Press a Key")) << run_.got;
+            BbsCallerTypes(run_, typed);
+            EXPECT_TRUE(BbsCallerSees(run_, "You pressed: \x82\n\r")) << run_.got;
+            std::string log = Log();
+            EXPECT_NE(log.find(entry.logged), std::string::npos) << log;
+            if (entry.mode == BbsMode::kSocket) {
+                EXPECT_NE(log.find("COM1: the drop file's line (telnet, handle -1) gives way to DOORKIT_COM1\n"),
+                          std::string::npos)
+                    << log;
+            }
+            BbsCallerLeaves(run_);
+            EXPECT_TRUE(ExitedWithZero(BbsWaitExit(run_)));
+            BbsEnd(run_);
+        }
+    }
 }
 
 // The BBS hands its caller's socket over as a descriptor that DOOR32.SYS

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +88,11 @@ TEST_F(TerminalRun, TheLastScreenStaysInItsColoursWithThePromptBelow) {
         if (end == "F10") {
             EXPECT_NE(ScreenText(run_).find("The SYSOP has terminated this Door!"), std::string::npos) << ScreenText(run_);
         } else {
-            for (std::size_t r = 1; r < 25; ++r) EXPECT_EQ(left[r - 1], shown[r]) << "row " << r + 1;
+            for (std::size_t r = 1; r < 24; ++r) EXPECT_EQ(left[r - 1], shown[r]) << "row " << r + 1;
+            // The status line as it was, but for its countdown, which moves on
+            // every second while the door waits.
+            EXPECT_EQ(left[23].substr(0, 73), shown[24].substr(0, 73));
+            EXPECT_TRUE(std::regex_match(left[23].substr(73), std::regex("1[01][0-9]:[0-9][0-9]"))) << left[23];
         }
         EXPECT_TRUE(TerminalRestored(run_)) << end;
         StopDoor(run_);

@@ -109,9 +109,9 @@ std::vector<std::string> DoorEnvironment(const BbsDoor& door, const std::string&
 
 }  // namespace
 
-std::string Door32Text(int commType, int handle, const std::string& name) {
-    return std::to_string(commType) + "\r\n" + std::to_string(handle) +
-           "\r\n38400\r\nTest BBS\r\n1\r\n" + name + "\r\njsmith\r\n100\r\n45\r\n1\r\n1\r\n";
+std::string Door32Text(int commType, int handle, const std::string& name, int minutes) {
+    return std::to_string(commType) + "\r\n" + std::to_string(handle) + "\r\n38400\r\nTest BBS\r\n1\r\n" + name +
+           "\r\njsmith\r\n100\r\n" + std::to_string(minutes) + "\r\n1\r\n1\r\n";
 }
 
 bool BbsStart(BbsLaunch& run, const BbsDoor& door) {

@@ -56,8 +56,9 @@ struct BbsLaunch {
     std::thread reader;
 };
 
-// A DOOR32.SYS for 'name' on node 1 with ANSI, 'commType' and 'handle'.
-std::string Door32Text(int commType, int handle, const std::string& name = "John Smith");
+// A DOOR32.SYS for 'name' on node 1 with ANSI, 'commType' and 'handle',
+// with 'minutes' left.
+std::string Door32Text(int commType, int handle, const std::string& name = "John Smith", int minutes = 45);
 
 // Starts the door as the BBS does; false when the door did not come up (in
 // socket mode: did not connect within 5 s).

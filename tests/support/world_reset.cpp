@@ -5,6 +5,7 @@
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "door/door_clock.h"
 #include "door/door_state.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
@@ -24,6 +25,7 @@ void WorldReset() {
     CommandLineReset();
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
+    StatusLineForget();
     CommStartup();
     ConsoleModelReset();
     KeyDecoderForgetLearned();

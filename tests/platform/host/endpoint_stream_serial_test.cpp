@@ -112,8 +112,10 @@ TEST_F(EndpointStream, Utf8CallerBothWays) {
     }
 }
 
-// The caller's input options: DEL as Backspace, and UTF-8 typing decoded
-// while the door's output goes out as it is.
+// The caller's input options: DEL as Backspace, UTF-8 typing decoded, and
+// any-in, where UTF-8 and the PC's own characters come in alike (a lead
+// byte that nothing follows is its PC character after a moment), while the
+// door's output goes out as it is.
 TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
     struct Case {
         bool delAsBs;
@@ -121,12 +123,17 @@ TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
         std::string typed;
         std::string pc;
         std::string sent;  // what the door's 0x82 becomes on the line
+        bool anyIn = false;
     };
     const Case cases[] = {
         {true, false, "ab\x7F\b", "ab\b\b", "\x82"},
         {false, false, "ab\x7F\b", "ab\x7F\b", "\x82"},
         {false, true, "\u00E9\u2592x", "\x82\xB1x", "\x82"},
         {true, true, "\u00E9\x7F", "\x82\b", "\x82"},
+        {true, false, "\u00E9\x82\u2592\x7F\u20AC", "\x82\x82\xB1\b?", "\x82", true},
+        {false, false, "\xC3x\xE0\x80\x80\xF5\xED\xA0\x80\x80", "\xC3x\xE0\x80\x80\xF5\xED\xA0\x80\x80", "\x82", true},
+        {false, false, "\xE2\x96\xC3\xA9", "\xE2\x96\x82", "\x82", true},
+        {false, false, "x\xC3", "x\xC3", "\x82", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -134,6 +141,7 @@ TEST_F(EndpointStream, InputOptionsTurnDelIntoBackspaceAndDecodeUtf8Typing) {
         EndpointOptions options;
         options.delAsBs = c.delAsBs;
         options.utf8In = c.utf8In;
+        options.anyIn = c.anyIn;
         ASSERT_NE(OpenFd(pair.door, options), nullptr);
         pump.received.clear();
         WriteAll(pair.caller, c.typed);
@@ -451,6 +459,61 @@ TEST_F(EndpointStream, ALineHandedOverLaterTakesTheOptionsReadAtStart) {
     EXPECT_TRUE(e->options.utf8);
     EXPECT_FALSE(e->options.delAsBs);
     EndpointsClose();
+}
+
+// The character set and DEL a line takes when the sysop set neither: telnet
+// asks the caller's terminal; stdio and a line a drop file handed over read
+// UTF-8 and the PC's characters alike; DEL erases on every line but a
+// serial device's.
+TEST_F(EndpointStream, EachKindOfLineHasItsDefaults) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string fd = "fd";  // a socket made for the case
+    struct Case {
+        std::string value;
+        bool handedOver;
+        bool telnet;  // as the handover asks
+        bool charsetAuto, anyIn, delAsBs;
+    };
+    const Case cases[] = {
+        {fd, false, false, false, false, true},
+        {fd, true, false, false, true, true},
+        {fd, true, true, true, false, true},
+        {"connect:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), false, false, false, false, true},
+        {ptsname(master), false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value + (c.handedOver ? " handed over" : ""));
+        SocketPair pair;
+        std::string value = c.value == fd ? "fd:" + std::to_string(pair.door) : c.value;
+        if (!c.handedOver) setenv("DOORKIT_COM1", value.c_str(), 1);
+        EndpointsStart();
+        unsetenv("DOORKIT_COM1");
+        if (c.handedOver) {
+            ASSERT_TRUE(EndpointsOpenHandedOver(1, value.c_str(), c.telnet));
+        }
+        Endpoint* e = EndpointOf(1);
+        ASSERT_NE(e->ops, nullptr);
+        EXPECT_EQ(e->options.charsetAuto, c.charsetAuto);
+        EXPECT_EQ(e->options.anyIn, c.anyIn);
+        EXPECT_FALSE(e->options.utf8 || e->options.utf8In);
+        EXPECT_EQ(e->options.delAsBs, c.delAsBs);
+        EndpointsClose();
+        int accepted = accept(listener, nullptr, nullptr);
+        if (accepted >= 0) close(accepted);
+    }
+    close(master);
+    close(listener);
 }
 
 TEST(EndpointOpen, UnusableEndpointSaysSoInOneLine) {
