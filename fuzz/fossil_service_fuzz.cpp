@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::uint8_t function = op % 0x21;
         if (Console(function)) continue;
-        SerialRegisters regs;
+        SerialCallRegisters regs;
         regs.ax = static_cast<std::uint16_t>(function << 8 | a);
         regs.dx = b % 6 == 5 ? 0x00FF : b % 6;
         regs.cx = static_cast<std::uint16_t>(b % sizeof block);

@@ -3,7 +3,17 @@
 
 #include <cstdint>
 
+// What the kit's own binding hands over.
 struct SerialRegisters {
+    std::uint16_t ax = 0;  // AH function, AL argument
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;  // port, 0 = COM1
+    // ES:DI, the first byte of a block the call reads.
+    const std::uint8_t* esDi = nullptr;
+};
+
+// Every register a FOSSIL program may hand over or be answered in.
+struct SerialCallRegisters {
     std::uint16_t ax = 0;  // AH function, AL argument
     std::uint16_t bx = 0;
     std::uint16_t cx = 0;
@@ -19,5 +29,6 @@ struct SerialRegisters {
 
 // Issues interrupt 14h with these registers and answers AX.
 std::uint16_t SerialServiceCall(const SerialRegisters& regs);
-// The same call, its answer in AX, BX, CX and DX of 'regs'.
-void SerialServiceExchange(SerialRegisters& regs);
+// The same call with every register, its answer in AX, BX, CX and DX of
+// 'regs'.
+void SerialServiceExchange(SerialCallRegisters& regs);

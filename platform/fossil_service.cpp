@@ -183,7 +183,7 @@ std::uint16_t TickRoutine(std::uint8_t al, void (*routine)()) {
 }
 
 // Functions that need no port: the answer, or false when unknown here.
-bool ServeWithoutPort(SerialRegisters& regs, std::uint8_t function, std::uint8_t al) {
+bool ServeWithoutPort(SerialCallRegisters& regs, std::uint8_t function, std::uint8_t al) {
     switch (function) {
         case 0x07:
             regs.ax = kTimerAnswer;
@@ -219,7 +219,7 @@ bool ServeWithoutPort(SerialRegisters& regs, std::uint8_t function, std::uint8_t
     }
 }
 
-bool ServePort(SerialRegisters& regs, int port, std::uint8_t function, std::uint8_t al) {
+bool ServePort(SerialCallRegisters& regs, int port, std::uint8_t function, std::uint8_t al) {
     switch (function) {
         case 0x00:
             regs.ax = Initialise(port, al);
@@ -299,7 +299,7 @@ bool ServePort(SerialRegisters& regs, int port, std::uint8_t function, std::uint
 
 }  // namespace
 
-bool FossilServiceServe(SerialRegisters& regs, std::uint16_t signature) {
+bool FossilServiceServe(SerialCallRegisters& regs, std::uint16_t signature) {
     auto function = static_cast<std::uint8_t>(regs.ax >> 8);
     auto al = static_cast<std::uint8_t>(regs.ax & 0xFF);
     if (gBusy) {

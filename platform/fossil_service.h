@@ -25,7 +25,7 @@ constexpr std::uint16_t kFossilRefused = 0xFFFF;
 // not know, a port it does not serve): it goes on to the handler the driver
 // replaced, 'regs' untouched. A call made while another is being answered
 // is refused, AX = FFFFh.
-bool FossilServiceServe(SerialRegisters& regs, std::uint16_t signature);
+bool FossilServiceServe(SerialCallRegisters& regs, std::uint16_t signature);
 // The driver's timer tick: runs the routines function 16h added; a call
 // one of them makes while another call is being answered is refused.
 void FossilServiceTick();

@@ -141,7 +141,7 @@ DosTickStackTop:
     .text
 )");
 
-void SerialServiceExchange(SerialRegisters& regs) {
+void SerialServiceExchange(SerialCallRegisters& regs) {
     DosRegs r;
     r.vector = 0x14;
     r.ax = regs.ax;
@@ -163,8 +163,8 @@ void SerialServiceExchange(SerialRegisters& regs) {
 }
 
 // Apart from the exchange, so that a door that only calls (the kit's own
-// binding: AX, CX, DX and a block to write) links neither the tick entry
-// nor its stack: a door's heap is what the .COM leaves over.
+// binding) links neither the tick entry nor its stack: a door's heap is
+// what the .COM leaves over.
 std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
     DosRegs r;
     r.vector = 0x14;

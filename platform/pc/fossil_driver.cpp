@@ -241,7 +241,7 @@ namespace {
 
 // No driver, or one that does not answer the call: what the PC's BIOS
 // would then answer, nothing (AX 0, the other registers as they were).
-void Answer(SerialRegisters& regs) {
+void Answer(SerialCallRegisters& regs) {
     if (!gResident || !FossilServiceServe(regs, gSignature)) regs.ax = 0;
 }
 
@@ -283,13 +283,13 @@ int FossilDriverLogCount() { return gLogCount; }
 const FossilCall& FossilDriverLogEntry(int index) { return gLog[index < 0 ? 0 : index % kFossilLogMax]; }
 void FossilDriverLogClear() { gLogCount = 0; }
 
-void SerialServiceExchange(SerialRegisters& regs) {
+void SerialServiceExchange(SerialCallRegisters& regs) {
     // A software interrupt: a step boundary of the PC's processor, then the
     // driver's own code, which the interrupt signal leaves alone; what the
     // call queued or changed meets the line before it returns.
     BusTakeInterrupts();
     CpuEnter();
-    SerialRegisters asked = regs;
+    SerialCallRegisters asked = regs;
     Answer(regs);
     if (gResident && asked.dx < kFossilPorts && PortOf(asked.dx + 1).owned) BusServe(asked.dx + 1);
     Tick();
@@ -311,9 +311,13 @@ void SerialServiceExchange(SerialRegisters& regs) {
 }
 
 std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
-    SerialRegisters answer = regs;
-    SerialServiceExchange(answer);
-    return answer.ax;
+    SerialCallRegisters call;
+    call.ax = regs.ax;
+    call.cx = regs.cx;
+    call.dx = regs.dx;
+    call.esDi = regs.esDi;
+    SerialServiceExchange(call);
+    return call.ax;
 }
 
 bool FossilDriverOwns(int port) {

@@ -185,7 +185,7 @@ TEST_F(FossilDriver, WhatTheDriverDoesNotAnswerGoesOnToTheBios) {
         std::uint16_t ax, dx;
     };
     for (Case c : {Case{0x1E00, 1}, Case{0x1F00, 1}, Case{0x7E00, 1}, Case{0xFE00, 1}, Case{0x0300, 4}, Case{0x1900, 9}}) {
-        SerialRegisters regs;
+        SerialCallRegisters regs;
         regs.ax = c.ax;
         regs.bx = 0x1234;
         regs.dx = c.dx;
@@ -213,7 +213,7 @@ void CallingTick() {
 TEST_F(FossilDriver, ACallFromATimerRoutineWhileAnotherIsAnsweredIsRefused) {
     Call(0x0400, 1);
     gRefused = gAnswered = false;
-    SerialRegisters add;
+    SerialCallRegisters add;
     add.ax = 0x1601;
     add.tick = CallingTick;
     SerialServiceExchange(add);

@@ -32,8 +32,8 @@ void Report(const char* name, bool passed) {
     FileWriteText(gOut, TextJoin(MakeText(name), MakeText(passed ? "=1\r\n" : "=0\r\n")));
 }
 
-SerialRegisters Call(std::uint16_t ax, std::uint16_t dx, std::uint16_t cx = 0) {
-    SerialRegisters regs;
+SerialCallRegisters Call(std::uint16_t ax, std::uint16_t dx, std::uint16_t cx = 0) {
+    SerialCallRegisters regs;
     regs.ax = ax;
     regs.cx = cx;
     regs.dx = dx;
@@ -58,7 +58,7 @@ bool DataWaits(std::uint16_t port) {
 }
 
 void Send(std::uint16_t port, const char* text) {
-    SerialRegisters regs;
+    SerialCallRegisters regs;
     regs.ax = 0x1900;
     regs.dx = port;
     regs.cx = static_cast<std::uint16_t>(CStringLength(text));
@@ -71,7 +71,7 @@ std::uint16_t Word(const std::uint8_t* at) { return static_cast<std::uint16_t>(a
 
 // The information record into 'into', 'room' bytes of it at most; AX.
 std::uint16_t Information(std::uint8_t* into, std::uint16_t room) {
-    SerialRegisters regs;
+    SerialCallRegisters regs;
     regs.ax = 0x1B00;
     regs.cx = room;
     regs.dx = gPort;
@@ -93,7 +93,7 @@ int OutputFree() {
 }
 
 std::uint16_t ReadBlock(std::uint8_t* into, std::uint16_t room) {
-    SerialRegisters regs;
+    SerialCallRegisters regs;
     regs.ax = 0x1800;
     regs.cx = room;
     regs.dx = gPort;
@@ -105,7 +105,7 @@ std::uint16_t ReadBlock(std::uint8_t* into, std::uint16_t room) {
 void Tick() { gTicks = gTicks + 1; }
 
 std::uint16_t TickRoutine(std::uint8_t al) {
-    SerialRegisters regs;
+    SerialCallRegisters regs;
     regs.ax = static_cast<std::uint16_t>(0x1600 | al);
     regs.tick = Tick;
     SerialServiceExchange(regs);
@@ -125,11 +125,11 @@ void TwoPorts(std::uint16_t a, std::uint16_t b) {
 }
 
 void Presence() {
-    SerialRegisters any = Call(0x0400, kAnyPort);
+    SerialCallRegisters any = Call(0x0400, kAnyPort);
     Report("presence", any.ax == kSignature && any.bx == kRevisionAndHighest);
     Report("no-such-port", Ax(0x0400, 4) != kSignature);
-    SerialRegisters on = Call(0x0400, gPort);
-    SerialRegisters again = Call(0x1C00, gPort);
+    SerialCallRegisters on = Call(0x0400, gPort);
+    SerialCallRegisters again = Call(0x1C00, gPort);
     Report("activate", on.ax == kSignature && on.bx == kRevisionAndHighest && again.ax == kSignature &&
                            again.bx == kRevisionAndHighest);
     // 38400, eight bits, no parity, one stop bit: the carrier, bit 3, room
@@ -147,14 +147,14 @@ void Record() {
     Report("information", whole);
     for (std::uint8_t& b : record) b = 0xEE;
     Report("information-short", Information(record, 4) == 4 && Word(&record[0]) == 19 && record[4] == 0xEE);
-    SerialRegisters timer = Call(0x0700, gPort);
+    SerialCallRegisters timer = Call(0x0700, gPort);
     Report("timer", timer.ax == 0x121C && timer.dx == 55);
 }
 
 void Receiving() {
     Report("peek-none", Ax(0x0C00) == kNone);
     Report("read-block-0", ReadBlock(gBlock, 0) == 0);
-    SerialRegisters none;
+    SerialCallRegisters none;
     none.ax = 0x1900;
     none.dx = gPort;
     none.esDi = gBlock;
@@ -193,7 +193,7 @@ void Receiving() {
 
 void Sending() {
     for (int i = 0; i < kBlock; ++i) gBlock[i] = static_cast<std::uint8_t>('0' + i % 10);
-    SerialRegisters block;
+    SerialCallRegisters block;
     block.ax = 0x1900;
     block.cx = kBlock;
     block.dx = gPort;
@@ -205,7 +205,7 @@ void Sending() {
     Send(gPort, "PROBE XOFF\r\n");  // the caller holds the line for 3 s
     Pause(1000);
     Ax(0x0300);  // a line that moves when asked has seen the XOFF now
-    SerialRegisters held;
+    SerialCallRegisters held;
     held.ax = 0x1900;
     held.cx = 6;
     held.dx = gPort;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     gOut = OutputCreate(argv[1]);
     if (gOut < 0) return 1;
     Report("signature", Call(0x0400, 0x00FF) == 0x1954);
-    SerialRegisters presence;
+    SerialCallRegisters presence;
     presence.ax = 0x0400;
     presence.dx = 0x00FF;
     SerialServiceExchange(presence);

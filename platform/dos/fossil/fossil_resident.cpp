@@ -121,9 +121,9 @@ std::uint16_t Unload() {
     return DosSegment();
 }
 
-void ServeBlockRead(SerialRegisters& regs, std::uint16_t signature) {
+void ServeBlockRead(SerialCallRegisters& regs, std::uint16_t signature) {
     std::uint16_t asked = regs.cx, done = 0;
-    SerialRegisters part = regs;
+    SerialCallRegisters part = regs;
     while (done < asked) {
         part = regs;
         part.cx = static_cast<std::uint16_t>(asked - done < kStageBytes ? asked - done : kStageBytes);
@@ -139,9 +139,9 @@ void ServeBlockRead(SerialRegisters& regs, std::uint16_t signature) {
     regs.ax = done;
 }
 
-void ServeBlockWrite(SerialRegisters& regs, std::uint16_t signature) {
+void ServeBlockWrite(SerialCallRegisters& regs, std::uint16_t signature) {
     std::uint16_t asked = regs.cx, done = 0;
-    SerialRegisters part = regs;
+    SerialCallRegisters part = regs;
     do {
         part = regs;
         part.cx = static_cast<std::uint16_t>(asked - done < kStageBytes ? asked - done : kStageBytes);
@@ -158,7 +158,7 @@ void ServeBlockWrite(SerialRegisters& regs, std::uint16_t signature) {
     regs.ax = done;
 }
 
-void ServeInformation(SerialRegisters& regs, std::uint16_t signature) {
+void ServeInformation(SerialCallRegisters& regs, std::uint16_t signature) {
     regs.into = gStage;
     if (regs.cx > kStageBytes) regs.cx = kStageBytes;
     FossilServiceServe(regs, signature);
@@ -168,7 +168,7 @@ void ServeInformation(SerialRegisters& regs, std::uint16_t signature) {
 }  // namespace
 
 extern "C" void FossilInterrupt() {
-    SerialRegisters regs;
+    SerialCallRegisters regs;
     regs.ax = FossilCallAx;
     regs.bx = FossilCallBx;
     regs.cx = FossilCallCx;
