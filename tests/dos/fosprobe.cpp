@@ -104,10 +104,20 @@ std::uint16_t ReadBlock(std::uint8_t* into, std::uint16_t room) {
 
 void Tick() { gTicks = gTicks + 1; }
 
-std::uint16_t TickRoutine(std::uint8_t al) {
+// While the program waits in function 02h, a timer routine that calls the
+// driver too: each such call must be refused, the wait left whole.
+volatile bool gInReceive = false;
+volatile int gNested = 0, gRefused = 0;
+void NestedTick() {
+    if (!gInReceive) return;
+    gNested = gNested + 1;
+    if (Ax(0x0300) == kNone) gRefused = gRefused + 1;
+}
+
+std::uint16_t TickRoutine(std::uint8_t al, void (*routine)() = Tick) {
     SerialCallRegisters regs;
     regs.ax = static_cast<std::uint16_t>(0x1600 | al);
-    regs.tick = Tick;
+    regs.tick = routine;
     SerialServiceExchange(regs);
     return regs.ax;
 }
@@ -165,6 +175,15 @@ void Receiving() {
     bool peek = DataWaits(gPort) && Ax(0x0C00) == 'k' && Ax(0x0C00) == 'k';
     Report("peek-waiting", peek);
     Report("receive", Ax(0x0200) == 'k' && Ax(0x0C00) == kNone);
+
+    bool added = TickRoutine(1, NestedTick) == 0;
+    Send(gPort, "PROBE WAIT\r\n");  // the caller sends "w" a second later
+    gInReceive = true;
+    std::uint16_t waited = Ax(0x0200);
+    gInReceive = false;
+    bool removed = TickRoutine(0, NestedTick) == 0;
+    Report("reentrant-refused", added && removed && waited == 'w' && gRefused > 0 && gRefused == gNested &&
+                                    Ax(0x0C00) == kNone);
 
     bool watch = Ax(0x1001) == 0;
     Send(gPort, "PROBE CTRL-C\r\n");  // the caller sends Ctrl-C

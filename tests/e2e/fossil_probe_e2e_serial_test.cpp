@@ -30,7 +30,7 @@ constexpr int kBlock = 2048;
 const char* const kAllPassed =
     "two-ports=1\r\npresence=1\r\nno-such-port=1\r\nactivate=1\r\ninitialise=1\r\ninformation=1\r\n"
     "information-short=1\r\ntimer=1\r\npeek-none=1\r\nread-block-0=1\r\nwrite-block-0=1\r\npeek-waiting=1\r\n"
-    "receive=1\r\nctrl-c=1\r\nread-block-2048=1\r\nwrite-block-2048=1\r\nxoff-holds=1\r\nxon-releases=1\r\n"
+    "receive=1\r\nreentrant-refused=1\r\nctrl-c=1\r\nread-block-2048=1\r\nwrite-block-2048=1\r\nxoff-holds=1\r\nxon-releases=1\r\n"
     "cts-rts=1\r\ntick-routine=1\r\nscreen=1\r\nkey-none=1\r\nrefused=1\r\nsend-waiting=1\r\n"
     "send-until-full=1\r\nflush=1\r\ndtr-hangs-up=1\r\ndeactivate=1\r\n";
 
@@ -48,6 +48,9 @@ std::string ProbeCaller(int fd) {
     CallerSend(fd, "a");
     EXPECT_TRUE(CallerReadUntil(fd, got, "PROBE KEY\r\n", kTimeoutMs)) << got;
     CallerSend(fd, "k");
+    EXPECT_TRUE(CallerReadUntil(fd, got, "PROBE WAIT\r\n", kTimeoutMs)) << got;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    CallerSend(fd, "w");
     EXPECT_TRUE(CallerReadUntil(fd, got, "PROBE CTRL-C\r\n", kTimeoutMs)) << got;
     CallerSend(fd, "\x03");
     EXPECT_TRUE(CallerReadUntil(fd, got, "PROBE BLOCK\r\n", kTimeoutMs)) << got;
@@ -75,7 +78,7 @@ std::string ProbeCaller(int fd) {
 // transmit buffer took, a whole buffer but for what of "FILL" the held
 // line kept back in it.
 void ExpectTranscript(const std::string& got) {
-    std::string head = "PORT A\r\nPROBE KEY\r\nPROBE CTRL-C\r\nPROBE BLOCK\r\n" + Pattern('0', 10) +
+    std::string head = "PORT A\r\nPROBE KEY\r\nPROBE WAIT\r\nPROBE CTRL-C\r\nPROBE BLOCK\r\n" + Pattern('0', 10) +
                        "PROBE XOFF\r\nHELD\r\nPROBE CTS\r\nPROBE FILL\r\nFILL\r\n";
     ASSERT_GE(got.size(), head.size() + kBlock - 6 + 5) << got;
     EXPECT_EQ(got.substr(0, head.size()), head);
