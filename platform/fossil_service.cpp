@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint16_t kAnyPort = 0x00FF;
 // Line status (AH) and modem status (AL) bits of functions 00h and 03h.
 constexpr std::uint8_t kReceiveReady = 0x01;
+constexpr std::uint8_t kOverrun = 0x02;
 constexpr std::uint8_t kRoomToSend = 0x20;
 constexpr std::uint8_t kSendEmpty = 0x40;
 constexpr std::uint8_t kTimeout = 0x80;
@@ -48,6 +49,7 @@ bool Carrier(int port) { return (FossilLineModem(port) & kDcd) != 0; }
 std::uint16_t Status(int port) {
     std::uint8_t ah = 0;
     if (FossilLineReceived(port) > 0) ah |= kReceiveReady;
+    if (FossilLineOverrun(port)) ah |= kOverrun;
     if (FossilLineRoom(port) > 0) ah |= kRoomToSend;
     if (FossilLineQueued(port) == 0) ah |= kSendEmpty;
     auto al = static_cast<std::uint8_t>(kModemAlwaysSet | (FossilLineModem(port) & kModemLines));

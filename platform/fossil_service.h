@@ -41,6 +41,8 @@ void FossilLineOpen(int port);
 void FossilLineClose(int port);
 void FossilLineSetLine(int port, std::int32_t speed, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
 int FossilLineReceived(int port);  // characters waiting to be read
+// Characters were lost because the receive buffer was full.
+bool FossilLineOverrun(int port);
 std::uint8_t FossilLineTake(int port);
 // The next character waiting, left there; -1 when none waits.
 int FossilLinePeek(int port);

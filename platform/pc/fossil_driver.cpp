@@ -164,6 +164,9 @@ void FossilLineSetLine(int port, std::int32_t speed, std::uint8_t, char, std::ui
 
 int FossilLineReceived(int port) { return QueueCount(PortOf(port).received); }
 
+// The line holds back what the buffer has no room for: nothing is lost.
+bool FossilLineOverrun(int) { return false; }
+
 int FossilLinePeek(int port) {
     std::uint8_t c = 0;
     return QueuePeek(PortOf(port).received, &c, 1) == 1 ? c : -1;

@@ -150,6 +150,9 @@ int FossilLineReceived(int port) {
 
 std::uint8_t FossilLineTake(int port) { return UartTryRead(Com(port)); }
 
+// A caller that ignores RTS overran the full buffer; the next read clears it.
+bool FossilLineOverrun(int port) { return Installed(port) && (UartPorts[port - 1].UartStatus.load() & InOverflow) != 0; }
+
 int FossilLinePeek(int port) {
     if (FossilLineReceived(port) == 0) return -1;
     const UartPortState& s = UartPorts[port - 1];
