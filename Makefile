@@ -43,7 +43,7 @@ run:
 	  { cat $(BUILD)/make-run.log; echo "run: the door did not build (above, and in $(BUILD)/make-run.log)" >&2; exit 1; }
 	@scripts/run-door.sh $(BUILD) "$(CALLER)" $(PORT) $(ARGS)
 
-# TESTDOOR.COM and FOSSIL.COM, the DOS build, into $(BUILD)/dos/; their sizes
+# TESTDOOR.EXE and FOSSIL.COM, the DOS build, into $(BUILD)/dos/; their sizes
 # per folder after them.
 dos: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

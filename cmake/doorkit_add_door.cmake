@@ -1,11 +1,12 @@
 # doorkit_add_door(NAME SOURCES source... [DOS])
 #
 # Builds the door NAME for Linux from the sources, linked with doorkit::doorkit.
-# With DOS it also builds NAME.COM from the same sources (the name in capitals,
+# With DOS it also builds NAME.EXE from the same sources (the name in capitals,
 # at most eight letters, digits, - or _), beside NAME in the same build folder,
-# with its link map NAME.map and NAME.SIZE: the program's bytes, the door's own
-# code as a part of its own. Inside a DOS build (the toolchain file
-# dos-toolchain.cmake) it builds the .COM alone.
+# with its link map NAME.map and NAME.SIZE: the door's own code as a part of
+# its own, the code, data, stack and heap of the program. The build fails when
+# that heap cannot hold the kit's own files. Inside a DOS build (the toolchain
+# file dos-toolchain.cmake) it builds the .EXE alone.
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -25,7 +26,7 @@ function(doorkit_add_door name)
   endforeach()
   string(TOUPPER ${name} dos_name)
   if(DOORKIT_DOS_BUILD)
-    _doorkit_dos_program(${dos_name} ${sources})
+    _doorkit_dos_program(${dos_name} EXE ${sources})
     return()
   endif()
 
@@ -50,7 +51,7 @@ function(doorkit_add_door name)
     set_property(GLOBAL APPEND PROPERTY DOORKIT_DOS_DOORS "doorkit_add_door(${dos_name} SOURCES${quoted})")
     return()
   endif()
-  # Elsewhere the .COM is a build of its own with the DOS toolchain, which
+  # Elsewhere the .EXE is a build of its own with the DOS toolchain, which
   # finds the DOS half of this same package.
   set(project_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_dos)
   file(CONFIGURE OUTPUT ${project_dir}/CMakeLists.txt CONTENT [[
@@ -60,7 +61,7 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 find_package(doorkit REQUIRED CONFIG)
 doorkit_add_door(@dos_name@ SOURCES@quoted@)
 ]] @ONLY)
-  ExternalProject_Add(${name}_com
+  ExternalProject_Add(${name}_exe
     SOURCE_DIR ${project_dir}
     BINARY_DIR ${project_dir}/build
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${_DOORKIT_PACKAGE_DIR}/dos-toolchain.cmake
@@ -69,10 +70,18 @@ doorkit_add_door(@dos_name@ SOURCES@quoted@)
     BUILD_ALWAYS ON)
 endfunction()
 
-# One .COM program: an ELF linked at 100h by the kit's linker script, then its
-# bytes alone. The door's objects and the start-up object come before the
-# kit's library, so the linker takes only the members they reach.
-function(_doorkit_dos_program name)
+# The least heap a door must keep at the smallest memory it runs in: what
+# the kit's own files take there (the shipped DOOR.CTL and DROP.INI and a
+# 52-line DOOR.SYS read by the start-up, with the buffers of a serial port).
+set(DOORKIT_DOS_FILES_HEAP 12288)
+
+# One DOS program, LAYOUT EXE (a door: code in a segment of its own, the
+# data, heap and stack in another) or COM (one segment, loaded at 100h: the
+# suite's small programs and the resident FOSSIL driver). An ELF linked by
+# the kit's linker script for the layout, then its bytes alone. The door's
+# objects and the start-up object come before the kit's library, so the
+# linker takes only the members they reach.
+function(_doorkit_dos_program name layout)
   if(DEFINED DOORKIT_COM_DIR)
     set(out ${DOORKIT_COM_DIR})
   else()
@@ -83,15 +92,27 @@ function(_doorkit_dos_program name)
   else()
     set(size_script ${_DOORKIT_PACKAGE_DIR}/dos_size.sh)
   endif()
+  if(DEFINED DOORKIT_DOS_LINKER_DIR)
+    set(script_dir ${DOORKIT_DOS_LINKER_DIR})
+  else()
+    get_filename_component(script_dir ${_DOORKIT_PACKAGE_DIR}/../../doorkit/dos ABSOLUTE)
+  endif()
+  if(layout STREQUAL "EXE")
+    set(script ${script_dir}/dos_exe.ld)
+    set(need ${DOORKIT_DOS_FILES_HEAP})
+  else()
+    set(script ${script_dir}/dos.ld)
+    set(need 0)
+  endif()
   add_executable(${name}.elf ${ARGN})
   target_link_libraries(${name}.elf PRIVATE doorkit::dos_start doorkit::dos)
-  target_link_options(${name}.elf PRIVATE -Wl,-Map,${out}/${name}.map)
+  target_link_options(${name}.elf PRIVATE -Wl,-T,${script} -Wl,-Map,${out}/${name}.map)
   # The size report is written at the link, so a new report script relinks.
-  set_property(TARGET ${name}.elf APPEND PROPERTY LINK_DEPENDS ${size_script})
+  set_property(TARGET ${name}.elf APPEND PROPERTY LINK_DEPENDS ${size_script} ${script})
   add_custom_command(TARGET ${name}.elf POST_BUILD
-    COMMAND objcopy -O binary $<TARGET_FILE:${name}.elf> ${out}/${name}.COM
-    COMMAND sh ${size_script} ${out}/${name}.map ${out}/${name}.COM ${name} CMakeFiles/${name}.elf.dir/
-      $<TARGET_FILE_DIR:doorkit::dos>/doorkit_dos.parts > ${out}/${name}.SIZE
+    COMMAND objcopy -O binary $<TARGET_FILE:${name}.elf> ${out}/${name}.${layout}
+    COMMAND sh ${size_script} ${out}/${name}.map ${out}/${name}.${layout} ${name} CMakeFiles/${name}.elf.dir/
+      $<TARGET_FILE_DIR:doorkit::dos>/doorkit_dos.parts $<TARGET_FILE:${name}.elf> ${need} ${out}/${name}.SIZE
     VERBATIM)
 endfunction()
 

@@ -12,6 +12,7 @@
 UartPortEntry UartPortTable[UartPortCount] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 UartPortState UartPorts[UartPortCount];
 InterruptRoutine SavedVector[UartIrqLines] = {};
+bool SavedLineMasked[UartIrqLines] = {};
 
 namespace {
 
@@ -224,6 +225,7 @@ void UartStartup() {
         s.StarvedMark = 0;
     }
     for (InterruptRoutine& r : SavedVector) r = nullptr;
+    for (bool& m : SavedLineMasked) m = false;
 }
 
 bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize) {
@@ -254,12 +256,12 @@ bool UartInstall(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize)
     if (now != UartService && now != SavedVector[irq]) {
         SavedVector[irq] = now;
         SetVector(vector, UartService);
-        if (s.OnSlave) {
-            PortOut(kPicMasterMask, PortIn(kPicMasterMask) & kCascadeOpen);
-            PortOut(kPicSlaveMask, static_cast<std::uint8_t>(PortIn(kPicSlaveMask) & ~(1u << (irq - 8))));
-        } else {
-            PortOut(kPicMasterMask, static_cast<std::uint8_t>(PortIn(kPicMasterMask) & ~(1u << irq)));
-        }
+        std::uint16_t maskPort = s.OnSlave ? kPicSlaveMask : kPicMasterMask;
+        std::uint8_t bit = static_cast<std::uint8_t>(1u << (irq & 7));
+        std::uint8_t mask = PortIn(maskPort);
+        SavedLineMasked[irq] = (mask & bit) != 0;
+        if (s.OnSlave) PortOut(kPicMasterMask, PortIn(kPicMasterMask) & kCascadeOpen);
+        PortOut(maskPort, static_cast<std::uint8_t>(mask & ~bit));
     }
     PortOut(static_cast<std::uint16_t>(base + kUartMcr), kMcrRunning);
     if (s.UseFifo) {
@@ -497,10 +499,10 @@ void UartRelease() {
         if (!s.Installed.load()) continue;
         std::uint16_t base = Base(port);
         PortOut(static_cast<std::uint16_t>(base + kUartIer), s.FoundIer);
-        // RTS flow may have lowered RTS: the BBS gets the line as the door
-        // found it, ready both ways.
+        // RTS flow may have lowered RTS: the BBS gets the line ready both
+        // ways, and OUT2 (the UART's interrupt to the 8259) as it was found.
         std::uint16_t mcr = static_cast<std::uint16_t>(base + kUartMcr);
-        PortOut(mcr, PortIn(mcr) | kMcrDtrRts);
+        PortOut(mcr, static_cast<std::uint8_t>((PortIn(mcr) & ~kMcrOut2) | (s.FoundMcr & kMcrOut2) | kMcrDtrRts));
         lineUsed[UartPortTable[port - 1].Irq] = true;
         s.Installed.store(false);
     }
@@ -509,8 +511,11 @@ void UartRelease() {
         bool slave = irq > 7;
         SetVector(static_cast<std::uint8_t>(slave ? kPicSlaveVectors + (irq - 8) : kPicMasterVectors + irq), SavedVector[irq]);
         std::uint16_t mask = slave ? kPicSlaveMask : kPicMasterMask;
-        PortOut(mask, static_cast<std::uint8_t>(PortIn(mask) | (1u << (irq & 7))));
+        auto bit = static_cast<std::uint8_t>(1u << (irq & 7));
+        std::uint8_t now = PortIn(mask);
+        PortOut(mask, static_cast<std::uint8_t>(SavedLineMasked[irq] ? now | bit : now & ~bit));
         SavedVector[irq] = nullptr;
+        SavedLineMasked[irq] = false;
     }
     EnableInterrupts();
     for (UartPortState& s : UartPorts) {

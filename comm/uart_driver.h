@@ -72,6 +72,10 @@ extern UartPortState UartPorts[UartPortCount];
 // Per IRQ line, the routine found in its vector when the driver took it;
 // nullptr while the driver has not. Main line only.
 extern InterruptRoutine SavedVector[UartIrqLines];
+// Per IRQ line, whether its 8259 mask bit was set when the driver took the
+// line, so that the release leaves a BBS's own routine hearing it. Main line
+// only.
+extern bool SavedLineMasked[UartIrqLines];
 
 // How long a wait for input or for the end of sending goes on without
 // progress while the carrier is present.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/helpers.h"
+#include "config/memory_notice.h"
 #include "door/door_state.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -42,13 +43,17 @@ void CtlLoad(const String& fileName) {
     if (gCtlHead != nullptr) return;
     TextFile file;
     if (!TextFileOpen(file, fileName)) return;
+    // Out of memory, the door keeps what was read, and the rest of the file
+    // is read on only to say how much more it needed.
+    std::size_t missing = 0;
     while (!TextFileEnd(file)) {
         String line = TextFileReadLine(file);
         // An empty line defines nothing and so takes no memory.
         if (line.length == 0 || IsCommentMark(line.chars[0])) continue;
-        if (!AddEntry(line)) break;  // out of memory: keep what was read
+        if (missing > 0 || !AddEntry(line)) missing += sizeof(CtlEntry);
     }
     TextFileClose(file);
+    if (missing > 0) MemoryNoticeSay(fileName, missing);
 }
 
 String CtlGetString(const String& key, const String& fallback) {

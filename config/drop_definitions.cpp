@@ -14,6 +14,7 @@ constexpr std::size_t kLowMemoryBytes = 300;
 DefEntry* gDefHead = nullptr;
 // The section of the last header read; it carries over into a later DefLoad.
 String gDefSection;
+std::size_t gDefMissing = 0;
 
 char* EntryChars(DefEntry* e) { return reinterpret_cast<char*>(e + 1); }
 const char* EntryChars(const DefEntry* e) { return reinterpret_cast<const char*>(e + 1); }
@@ -73,10 +74,15 @@ void DefReset() {
     TextClear(gDefSection);
 }
 
-std::uint8_t DefLoad(const String& fileName) {
+std::size_t DefMissingBytes() { return gDefMissing; }
+
+std::uint8_t DefLoad(const String& fileName, const String& keep) {
+    gDefMissing = 0;
     TextFile file;
     if (!TextFileOpen(file, fileName)) return kDefNoFile;
     String& section = gDefSection;
+    // Compared as a lookup compares it.
+    String wanted = UpperText(TextSlice(keep, 0, kDefNameMax));
     std::uint8_t result = kDefLoaded;
     while (!TextFileEnd(file)) {
         String line = StripLeading(StripLeading(TextFileReadLine(file), ' '), '\t');
@@ -95,16 +101,20 @@ std::uint8_t DefLoad(const String& fileName) {
             value = StripLeading(StripLeading(value, ' '), '\t');
             value = StripTrailing(StripTrailing(value, ' '), '\t');
         }
-        std::size_t largest = HeapMaxAvail();
-        if (largest < kLowMemoryBytes && largest < DefEntryNeed(key.length, value.length)) {
-            result = kDefMemoryShort;
-            break;
-        }
+        if (wanted.length > 0 && !TextEquals(section, wanted)) continue;
         // Nothing asks for an empty section, so its definitions are not kept.
         bool defines = key.length > 0 && value.length > 0 && section.length > 0;
-        if (defines && !AddEntry(section, key, value)) {
+        std::size_t bytes = defines ? sizeof(DefEntry) + section.length + key.length + value.length : 0;
+        // Once short, the rest is read on only to say how much it needed.
+        if (result == kDefMemoryShort) {
+            gDefMissing += bytes;
+            continue;
+        }
+        std::size_t largest = HeapMaxAvail();
+        bool refused = largest < kLowMemoryBytes && largest < DefEntryNeed(key.length, value.length);
+        if (refused || (defines && !AddEntry(section, key, value))) {
             result = kDefMemoryShort;
-            break;
+            gDefMissing += bytes;
         }
     }
     TextFileClose(file);

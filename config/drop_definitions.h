@@ -30,7 +30,11 @@ struct DefEntry {
 // section (start-up, and tests that reset the heap afterwards).
 void DefReset();
 // Adds the named file's definitions to the store; one of DefLoadResult.
-std::uint8_t DefLoad(const String& fileName);
+// With a section named, only that section's definitions are stored, and
+// the others are read past.
+std::uint8_t DefLoad(const String& fileName, const String& keep = String());
+// After a load cut short: the bytes the definitions not stored asked for.
+std::size_t DefMissingBytes();
 // The value of the newest definition of the key in the section, else the
 // default upper-cased.
 String DefGetString(const String& section, const String& key, const String& fallback);

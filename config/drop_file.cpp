@@ -6,6 +6,7 @@
 #include "base/helpers.h"
 #include "config/command_line_record.h"
 #include "config/drop_definitions.h"
+#include "config/memory_notice.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -21,6 +22,9 @@ int gDropCount = 0;
 const DropLineEntry* gCursor = nullptr;
 int gCursorLine = 0;
 bool gCutShort = false;
+std::size_t gMissing = 0;
+// The file the last load read.
+String gDropPath;
 std::int16_t gCommType = -1;
 std::int32_t gCommHandle = kDropNoHandle;
 
@@ -29,10 +33,15 @@ constexpr const char* kNoWords[] = {"NO", "N", "FALSE", "F", "OFF"};
 
 const char* LineChars(const DropLineEntry* e) { return reinterpret_cast<const char*>(e + 1); }
 
+std::size_t LineBytes(const String& line) {
+    int length = line.length < kDropLineWidth ? line.length : kDropLineWidth;
+    return sizeof(DropLineEntry) + static_cast<std::size_t>(length);
+}
+
 // Appends one line at the end of the store; false when memory ran out.
 bool AppendLine(const String& line) {
     int length = line.length < kDropLineWidth ? line.length : kDropLineWidth;
-    void* block = HeapAlloc(sizeof(DropLineEntry) + static_cast<std::size_t>(length));
+    void* block = HeapAlloc(LineBytes(line));
     if (block == nullptr) return false;
     auto* e = new (block) DropLineEntry{nullptr, static_cast<std::uint8_t>(length)};
     char* out = reinterpret_cast<char*>(e + 1);
@@ -99,6 +108,7 @@ void DropReset() {
     gCursor = nullptr;
     gCursorLine = 0;
     gCutShort = false;
+    gMissing = 0;
     gCommType = -1;
     gCommHandle = kDropNoHandle;
 }
@@ -108,17 +118,25 @@ bool DropLoad(const String& path) {
     TextFile file;
     if (!TextFileOpen(file, path)) return true;
     bool whole = true;
-    while (!TextFileEnd(file) && gDropCount < kDropLinesMax)
-        if (!AppendLine(TextFileReadLine(file))) {
-            whole = false;  // the door goes on with what fit
-            break;
+    gMissing = 0;
+    gDropPath = path;
+    // The door goes on with what fit; the rest is read on only to say how
+    // much more it needed.
+    for (int n = gDropCount; !TextFileEnd(file) && n < kDropLinesMax; ++n) {
+        String line = TextFileReadLine(file);
+        if (!whole || !AppendLine(line)) {
+            whole = false;
+            gMissing += LineBytes(line);
         }
+    }
     TextFileClose(file);
     gCutShort = !whole;
     return whole;
 }
 
 bool DropCutShort() { return gCutShort; }
+
+std::size_t DropMissingBytes() { return gMissing; }
 
 String DropLine(std::int16_t n) {
     if (n <= 0) return String();
@@ -178,10 +196,12 @@ void DropFree() {
 
 void LoadDropFile() {
     if (DoorState.BBSType.length == 0) TextAssign(DoorState.BBSType, "DOORSYS");
-    DefLoad(MakeText("DROP.INI"));
+    // Only the BBS type's own section is kept.
+    String definitions = MakeText("DROP.INI");
+    if (DefLoad(definitions, MakeText(DoorState.BBSType.chars, DoorState.BBSType.length)) == kDefMemoryShort) MemoryNoticeSay(definitions, DefMissingBytes());
     // Without a word the caller would silently become a local logon.
     if (!LoadFromDropPath(MakeText(DoorState.DropFile.chars, DoorState.DropFile.length), DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS")))
-        ConsoleWriteLine(kDropCutShortNotice);
+        MemoryNoticeSay(gDropPath, gMissing);
 
     TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
     // The numbers themselves are compared: 65537 and 1 name the same line but

@@ -24,10 +24,10 @@ void DropReset();
 // at the last line that memory holds. False when memory ran out before the
 // file's end.
 bool DropLoad(const String& path);
-// Whether the last load stopped for lack of memory, and what the local
-// screen says then (the local logon repeats it).
+// Whether the last load stopped for lack of memory, and the bytes the lines
+// not stored asked for then.
 bool DropCutShort();
-constexpr const char* kDropCutShortNotice = "Not enough memory to read the whole drop file";
+std::size_t DropMissingBytes();
 // Line n (from 1); empty text for 0, negatives and lines past the end.
 String DropLine(std::int16_t n);
 // Line n as a number; a missing line, a non-number and -1 give 0.

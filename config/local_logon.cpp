@@ -4,6 +4,7 @@
 
 #include "config/command_line_record.h"
 #include "config/drop_file.h"
+#include "config/memory_notice.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 
@@ -43,9 +44,9 @@ void LocalLogon() {
     ConsoleWriteLine(middle);
     ConsoleWriteLine(BoxEdge(kBottomLeft, kBottomRight));
     ConsoleWriteLine("");
-    // The clear above took the notice; this logon is its consequence.
-    if (DropCutShort()) {
-        ConsoleWriteLine(kDropCutShortNotice);
+    // The clear above took the notices; this logon may be their consequence.
+    if (MemoryNoticeCount() > 0) {
+        MemoryNoticeRepeat();
         ConsoleWriteLine("");
     }
 

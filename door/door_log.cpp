@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "config/control_file.h"
+#include "config/memory_notice.h"
 #include "door/date_time.h"
 #include "door/door_state.h"
 #include "platform/files.h"
@@ -30,4 +31,8 @@ bool DoorLog(const String& text) {
     if (locked) FileUnlock(file);
     FileClose(file);
     return written;
+}
+
+void DoorLogMemoryNotices() {
+    for (int i = 0; i < MemoryNoticeCount(); ++i) DoorLog(MemoryNotice(i));
 }

@@ -8,3 +8,6 @@
 // when the line could not be written.
 bool DoorLog(const String& text);
 inline bool DoorLog(const char* text) { return DoorLog(MakeText(text)); }
+// Adds each notice of a file the heap could not hold to the log (the
+// start-up, once DOOR.CTL has named the log).
+void DoorLogMemoryNotices();

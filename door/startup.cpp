@@ -8,7 +8,9 @@
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "config/local_logon.h"
+#include "config/memory_notice.h"
 #include "door/door_clock.h"
+#include "door/door_log.h"
 #include "door/door_state.h"
 #include "door/exits.h"
 #include "platform/clock.h"
@@ -25,6 +27,7 @@ void DoorStartSequence() {
     UartStartup();
     CommStartup();
     CtlReset();
+    MemoryNoticeReset();
     AnsiReset();
     DropReset();
     DoorState.LockedBaud = 0;
@@ -57,6 +60,7 @@ void DoorStartup() {
     ParseCommandLine();
     ReadControlSettings(MakeText(DoorState.ControlFile.chars, DoorState.ControlFile.length));
     LoadDropFile();
+    DoorLogMemoryNotices();
     PlatformTakeLine(DoorState.Node, DoorState.LocalMode ? 0 : DoorState.ComPort, DropCommType(), DropCommHandle());
     if (DoorState.Fossil) DoorState.UseFossil = true;
     if (DoorState.LocalMode && DoorState.UserFirstName.length == 0) LocalLogon();

@@ -9,6 +9,7 @@
 #include "config/control_file.h"
 #include "door/door_state.h"
 #include "fuzz_files.h"
+#include "platform/host/console_host.h"
 #include "platform/host/heap.h"
 #include "platform/memory.h"
 
@@ -69,6 +70,9 @@ std::vector<ModelEntry> Model(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t heap = size > 0 ? fuzz::kHeapSizes[data[0] % 4] : fuzz::kHeapSizes[0];
     HeapReset(heap);
+    // The door's console is up before DOOR.CTL is read: a file the heap cannot
+    // hold is said on it.
+    ConsoleModelReset();
     CtlReset();
     DoorState = {};
     std::size_t before = HeapMaxAvail();

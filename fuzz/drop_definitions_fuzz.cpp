@@ -1,5 +1,6 @@
-// The definitions reader on any bytes: load, lookups, free; the free must
-// give the heap back whole.
+// The definitions reader on any bytes: load (all sections, or one kept and
+// the others read past), lookups, free; a section not kept is never found,
+// and the free must give the heap back whole.
 #include <cstdlib>
 
 #include "config/drop_definitions.h"
@@ -21,8 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DefReset();
     std::size_t before = HeapMaxAvail();
     std::string path = fuzz::WriteScratch("DROP.INI", data, size);
-    std::uint8_t result = DefLoad(fuzz::KitText(path));
+    const char* keep = size > 1 ? kSections[data[1] % 5] : "";
+    std::uint8_t result = DefLoad(fuzz::KitText(path), MakeText(keep));
     if (result != kDefLoaded && result != kDefMemoryShort) std::abort();
+    if (keep[0] != '\0')
+        for (const char* s : kSections)
+            for (const char* k : kKeys)
+                if (!TextEquals(MakeText(s), keep) && !TextEquals(DefGetString(MakeText(s), MakeText(k), MakeText("\x01")), "\x01"))
+                    std::abort();
     for (const char* s : kSections)
         for (const char* k : kKeys) {
             DefGetString(MakeText(s), MakeText(k), MakeText("DOOR.SYS"));

@@ -31,21 +31,24 @@ inline DosRegs DosInterrupt(std::uint8_t vector, std::uint16_t ax, std::uint16_t
     return r;
 }
 
-// The program's own segment, where DS, ES, SS and CS all point.
+// The program's code segment, where its routines and vector entries are; in
+// a .COM also its data.
 inline std::uint16_t DosSegment() {
     std::uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     return cs;
 }
 
-// Offsets into the program's segment as plain pointers; the program starts
-// at offset 0 of its PSP.
-template <typename T>
-inline T* DosNearPointer(std::uint16_t offset) {
-    std::uintptr_t p = offset;
-    asm("" : "+r"(p));  // an address the compiler must not reason about
-    return reinterpret_cast<T*>(p);
+// The segment of the program's data, where DS, ES and SS point.
+inline std::uint16_t DosDataSegment() {
+    std::uint16_t ds;
+    asm volatile("movw %%ds, %0" : "=r"(ds));
+    return ds;
 }
+
+// The program's PSP (its command tail, environment and memory block), kept
+// by the start-up.
+extern "C" std::uint16_t DosPspSegment;
 
 inline std::uint16_t FarReadWord(std::uint16_t segment, std::uint16_t offset) {
     std::uint16_t value;

@@ -98,8 +98,8 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
 }
 
 // The far entry a FOSSIL driver's timer tick calls for the program's one
-// tick routine: the program's segment and a stack of its own, then the
-// routine, then back with RETF.
+// tick routine: the program's data segment and a stack of its own there,
+// then the routine, then back with RETF.
 extern "C" void DosTickEntry();
 extern "C" {
 void (*DosTickRoutine)() = nullptr;
@@ -113,7 +113,7 @@ DosTickEntry:
     pushw   %es
     pushw   %fs
     pushw   %gs
-    movw    %cs, %ax
+    movw    %cs:DosDataWord, %ax
     movw    %ax, %ds
     movw    %ax, %es
     movw    %ss, %dx

@@ -27,12 +27,18 @@ char* gArgv[kMaxArgs + 1];
 int gArgc = 0;
 char gProgramName[] = "TESTDOOR";
 
+std::uint8_t PspByte(int offset) {
+    std::uint16_t word = FarReadWord(DosPspSegment, static_cast<std::uint16_t>(offset));
+    return static_cast<std::uint8_t>(word & 0xFF);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 void SplitTail() {
-    const auto* tail = DosNearPointer<const std::uint8_t>(kTailOffset);
-    int length = tail[0] > kTailMax ? kTailMax : tail[0];
-    for (int i = 0; i < length; ++i) gTail[i] = static_cast<char>(tail[1 + i]);
+    // Read from the PSP, which is the data segment only in a .COM.
+    std::uint8_t count = PspByte(kTailOffset);
+    int length = count > kTailMax ? kTailMax : count;
+    for (int i = 0; i < length; ++i) gTail[i] = static_cast<char>(PspByte(kTailOffset + 1 + i));
     gTail[length] = '\0';
     gArgv[gArgc++] = gProgramName;
     for (int i = 0; i < length && gArgc < kMaxArgs;) {

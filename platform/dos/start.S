@@ -3,19 +3,49 @@
 // registers and needs SS = DS = CS and the high half of ESP clear.
     .code16gcc
 
-// The program starts at offset 100h with DS = ES = SS = CS = the PSP.
+// The program starts with ES = the PSP and SS:SP on the program's data: in a
+// .COM SS is the PSP itself (one segment for all), in an .EXE the data
+// segment the header names, with a small stack just past the image. Before
+// anything past the image is touched, the block DOS granted (its end is the
+// word at PSP:2) must hold a whole 64 KiB data segment; what lies past that
+// segment goes back to DOS.
     .section .text.start, "ax"
     .globl _start
 _start:
     cli
-    movw    %cs, %ax
+    movw    %es:2, %dx
+    movw    %es, %bx
+    movw    %ss, %ax
     movw    %ax, %ds
     movw    %ax, %es
-    movw    %ax, %ss
+    movw    %ax, %cs:DosDataWord
+    movw    %bx, DosPspSegment
     movzwl  %sp, %esp
-    andl    $0xFFFC, %esp
     sti
     cld
+    movw    %dx, %cx
+    subw    %ax, %cx
+    jb      1f
+    cmpw    $0x1000, %cx
+    jae     2f
+1:  movzwl  %dx, %edx
+    pushl   %edx
+    movzwl  %ax, %eax
+    pushl   %eax
+    movzwl  %bx, %ebx
+    pushl   %ebx
+    calll   DosMemoryShort             // never returns
+2:  cli
+    movl    $0xFFFC, %esp
+    sti
+    movw    %bx, %es
+    subw    %bx, %ax
+    addw    $0x1000, %ax
+    movw    %ax, %bx
+    movb    $0x4A, %ah
+    int     $0x21
+    movw    %ds, %ax
+    movw    %ax, %es
     movw    $__bss_start, %di
     movw    $__bss_end, %cx
     subw    %di, %cx
@@ -23,14 +53,20 @@ _start:
     rep stosb
     movl    %esp, DosStackTop
     movl    $__init_array_start, %esi
-1:  cmpl    $__init_array_end, %esi
-    jae     2f
+3:  cmpl    $__init_array_end, %esi
+    jae     4f
     pushl   %esi
     calll   *(%esi)
     popl    %esi
     addl    $4, %esi
-    jmp     1b
-2:  calll   DosStart                   // never returns
+    jmp     3b
+4:  calll   DosStart                   // never returns
+
+// The data segment, for the entries that start with only CS known.
+    .balign 2
+    .globl DosDataWord
+DosDataWord:
+    .word   0
 
 // void DosCall(DosRegs* regs): runs interrupt regs->vector as the INT
 // instruction would (flags pushed, IF cleared, far call through the vector
@@ -65,8 +101,7 @@ DosCall:
     popw    %bp
     pushfw
     pushw   %bx
-    pushw   %cs
-    popw    %ds
+    movw    %cs:DosDataWord, %ds
     movl    4(%esp), %ebx
     movw    %ax, 0(%ebx)
     movw    %cx, 4(%ebx)
@@ -79,8 +114,7 @@ DosCall:
     popw    %ax
     movw    %ax, 14(%ebx)
     popl    %ebx
-    pushw   %cs
-    popw    %es
+    movw    %cs:DosDataWord, %es
     popl    %edi
     popl    %esi
     popl    %ebx
@@ -89,7 +123,7 @@ DosCall:
 
 // The entries that hardware interrupts reach. Each pushes its slot and goes
 // on to the common part, which saves every register, moves to a stack of its
-// own in the program's segment, calls the slot's routine with interrupts
+// own in the program's data segment, calls the slot's routine with interrupts
 // still disabled and returns with IRET.
     .section .text.DosIrqEntries, "ax"
     .irp slot, 0, 1, 2, 3, 4, 5, 6, 7
@@ -104,7 +138,7 @@ DosIrqCommon:
     pushw   %es
     pushw   %fs
     pushw   %gs
-    movw    %cs, %ax
+    movw    %cs:DosDataWord, %ax
     movw    %ax, %ds
     movw    %ax, %es
     movw    %ss, %dx
@@ -156,6 +190,12 @@ DosIrqEntries:
     .balign 4
     .space  1024
 DosIrqStackTop:
+
+    .section .data.DosPspSegment, "aw"
+    .balign 2
+    .globl DosPspSegment
+DosPspSegment:
+    .word   0
 
     .section .bss.DosCallTarget, "aw", @nobits
     .balign 4

@@ -312,6 +312,25 @@ TEST_F(UartDriver, ReleaseGivesThePortBackAndLeavesDtrAndRtsRaised) {
     EXPECT_EQ(PicMaster().isr, 0);
 }
 
+// A BBS whose own routine had the line open keeps hearing it after the door:
+// the IRQ's mask bit and OUT2 go back as found, DTR and RTS stay raised.
+TEST_F(UartDriver, ReleaseLeavesTheMaskBitAndOut2AsFound) {
+    struct Case { bool masked; std::uint8_t mcr; };
+    const Case cases[] = {{true, 0x00}, {false, 0x0B}, {false, 0x08}, {true, 0x03}, {false, 0x00}, {true, 0x0B}};
+    for (const Case& c : cases) {
+        std::uint8_t imr = PicMaster().imr;
+        PortOut(kPicMasterMask, static_cast<std::uint8_t>(c.masked ? imr | 0x10 : imr & ~0x10));
+        PortOut(UartPortTable[0].Base + kUartMcr, c.mcr);
+        std::uint8_t before = PicMaster().imr;
+        Door();
+        ASSERT_EQ(PicMaster().imr & 0x10, 0);
+        ASSERT_EQ(Reg(1, kUartMcr) & kMcrOut2, kMcrOut2);
+        UartRelease();
+        EXPECT_EQ(PicMaster().imr, before) << c.masked << " " << int(c.mcr);
+        EXPECT_EQ(Reg(1, kUartMcr) & 0x0F, (c.mcr & kMcrOut2) | 0x03) << c.masked << " " << int(c.mcr);
+    }
+}
+
 TEST_F(UartDriver, ReleaseRaisesRtsThatInputFlowLowered) {
     Door();
     UartPorts[0].UartFlow.store(FlowRts);

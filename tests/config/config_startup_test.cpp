@@ -7,6 +7,9 @@
 #include "config/config_fixture.h"
 #include "door/door_state.h"
 #include "door/startup.h"
+#include "config/memory_notice.h"
+#include "comm/comm.h"
+#include "platform/memory.h"
 #include "platform/host/console_host.h"
 #include "support/drop_fixtures.h"
 
@@ -33,6 +36,28 @@ TEST_F(ConfigStartupTest, NoDropFileLogsTheSysopOnByName) {
     EXPECT_EQ(DoorState.MinutesLeft, 120);
     EXPECT_EQ(StatusName(8), "Jane Doe");
     EXPECT_EQ(TrimRight(ScreenRow(3)), "\xB3          Local Logon          \xB3");
+}
+
+// The heap a DOS door must keep (its build fails below it) holds what the
+// kit's own files take: the shipped DOOR.CTL and DROP.INI, a 52-line
+// DOOR.SYS and then a serial port's buffers. Records here are no smaller
+// than on DOS, whose pointers take four bytes.
+TEST_F(ConfigStartupTest, TheKitsOwnFilesFitInTheHeapADosDoorKeeps) {
+    struct Case { std::size_t heap; bool fits; };
+    const Case cases[] = {{DOORKIT_DOS_FILES_HEAP, true}, {1024, false}};
+    for (const Case& c : cases) {
+        Fresh();
+        CopySource("examples/DROP.INI");
+        CopySource("examples/DOOR.CTL");
+        CopySource("tests/config/fixtures/doorsys52-local/DOOR.SYS");
+        HeapReset(c.heap);
+        ConsoleKeyPush(13);  // for a logon, should the drop file be cut short
+        DoorStartSequence();
+        void* in = HeapAlloc(CommInBufferSize);
+        void* out = HeapAlloc(CommOutBufferSize);
+        EXPECT_EQ(MemoryNoticeCount() == 0 && in != nullptr && out != nullptr, c.fits) << c.heap;
+        EXPECT_EQ(DropLineCount(), c.fits ? 52 : DropLineCount()) << c.heap;
+    }
 }
 
 TEST_F(ConfigStartupTest, ShippedControlFileRunsLocalAndOffersTheSysop) {

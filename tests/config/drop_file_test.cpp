@@ -2,14 +2,19 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
+#include <cstdlib>
 
 #include "config/command_line.h"
 #include "config/config_fixture.h"
+#include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "config/local_logon.h"
+#include "door/door_log.h"
 #include "door/door_state.h"
 #include "platform/memory.h"
+#include "support/oneliner_dir.h"
 
 namespace {
 
@@ -362,32 +367,78 @@ TEST_F(DropFileTest, ForcedModeHoldsOnlyWhenTheDoorRunsLocal) {
     EXPECT_EQ(DoorState.GraphicsMode, kRipGraphics);
 }
 
-TEST_F(DropFileTest, ADropFileCutShortByMemorySaysSoOnTheLocalScreen) {
-    // Definitions that fill the heap leave the drop file no room: the door
-    // goes on, but not silently.
-    auto NoticeShown = [] {
-        bool shown = false;
+// A file that does not fit in the heap is said, with how much more it
+// needed, on the local screen and in the door's log; the local logon that
+// follows clears the screen and says it again. DROP.INI's other sections
+// are read past, not stored, so they never crowd the heap.
+struct CrowdedCase {
+    const char* what;
+    const char* file;    // the file named in the notice, or nullptr for none
+    int ctlLines;        // padding lines in DOOR.CTL
+    int iniKeys;         // padding keys in DROP.INI's DOORSYS section
+    int otherKeys;       // padding keys in a section the run does not use
+    int dropLines;       // lines in DOOR.SYS past its 52
+};
+
+const CrowdedCase kCrowdedCases[] = {
+    {"nothing crowded", nullptr, 0, 0, 0, 0},
+    {"another section is read past", nullptr, 0, 0, 12000, 0},
+    {"a long DOOR.CTL", "DOOR.CTL", 6000, 0, 0, 0},
+    {"a long section of DROP.INI", "DROP.INI", 0, 12000, 0, 0},
+    {"a long drop file", "DOOR.SYS", 0, 0, 0, 30000},
+};
+
+TEST_F(DropFileTest, AFileCutShortByMemoryIsSaidOnTheScreenAndInTheLog) {
+    auto NoticeRow = [] {
         for (int row = 1; row <= 25; ++row)
-            shown = shown || TrimRight(ScreenRow(row)) == "Not enough memory to read the whole drop file";
-        return shown;
+            if (TrimRight(ScreenRow(row)).rfind("Not enough memory to read ", 0) == 0) return TrimRight(ScreenRow(row));
+        return std::string();
     };
-    for (bool crowded : {false, true}) {
+    for (const CrowdedCase& c : kCrowdedCases) {
         Fresh();
+        std::string ctl = "LogFile DOOR.LOG\r\n";
+        for (int i = 0; i < c.ctlLines; ++i) ctl += "Padding" + std::to_string(i) + " value\r\n";
+        WriteFile("DOOR.CTL", ctl);
         CopySource("examples/DROP.INI");
-        if (crowded) {
-            std::string extra = "\n[PADDING]\n";
-            for (int i = 0; i < 12000; ++i) extra += "Key" + std::to_string(i) + "=Value\n";
-            std::ofstream("DROP.INI", std::ios::app) << extra;
-        }
+        std::string ini;
+        if (c.iniKeys > 0) ini += "\n[DOORSYS]\n";
+        for (int i = 0; i < c.iniKeys; ++i) ini += "Key" + std::to_string(i) + "=Value\n";
+        if (c.otherKeys > 0) ini += "\n[PADDING]\n";
+        for (int i = 0; i < c.otherKeys; ++i) ini += "Key" + std::to_string(i) + "=Value\n";
+        std::ofstream("DROP.INI", std::ios::app) << ini;
         CopySource("tests/config/fixtures/doorsys52-remote/DOOR.SYS");
-        TextAssign(DoorState.BBSType, "DOORSYS");
+        std::string extra;
+        for (int i = 0; i < c.dropLines; ++i) extra += "line " + std::to_string(i) + "\r\n";
+        std::ofstream("DOOR.SYS", std::ios::app | std::ios::binary) << extra;
         DoorState.Node = 1;
+        ReadControlSettings(MakeText("DOOR.CTL"));
         LoadDropFile();
-        EXPECT_EQ(NoticeShown(), crowded);
-        // The local logon that follows clears the screen, and says it again.
+        DoorLogMemoryNotices();  // as the start-up does next
+        std::string notice = NoticeRow();
+        std::vector<std::string> log = FileLines("DOOR.LOG");
+        if (c.file == nullptr) {
+            EXPECT_EQ(notice, "") << c.what;
+            EXPECT_TRUE(log.empty()) << c.what;
+            EXPECT_EQ(Str(DefGetString(MakeText("PADDING"), MakeText("Key1"), MakeText("none"))), "NONE") << c.what;
+            continue;
+        }
+        std::string start = std::string("Not enough memory to read ") + c.file + ": it needs ";
+        EXPECT_EQ(notice.rfind(start, 0), 0u) << c.what << ": " << notice;
+        EXPECT_GT(std::atol(notice.c_str() + start.size()), 0) << c.what << ": " << notice;
+        EXPECT_EQ(notice.substr(notice.size() - 11), " bytes more") << c.what;
+        ASSERT_FALSE(log.empty()) << c.what;
+        // "YYYY-MM-DD HH:MM:SS Node N ", N the drop file's node once it was read.
+        EXPECT_EQ(log[0].substr(20), std::string("Node ") + (c.dropLines > 0 ? "3 " : "1 ") + notice) << c.what;
+        if (c.dropLines > 0) {
+            // Exactly the lines not stored, each as its record and characters.
+            std::size_t missing = 0;
+            for (int i = DropLineCount() - 52; i < c.dropLines; ++i)
+                missing += sizeof(DropLineEntry) + ("line " + std::to_string(i)).size();
+            EXPECT_EQ(notice, start + std::to_string(missing) + " bytes more");
+        }
         ConsoleKeyPush(13);
         LocalLogon();
-        EXPECT_EQ(NoticeShown(), crowded);
+        EXPECT_EQ(NoticeRow(), notice) << c.what;
     }
 }
 

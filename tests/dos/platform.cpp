@@ -1,7 +1,9 @@
 // PLATFORM FILE: the DOS platform's verbs on the real PC, each checked, one
 // "name=0|1" line each into FILE: a routine on the timer-tick vector is
 // entered through the interrupt entry and the vector given back; a pause
-// lasts as long as the BIOS clock says; the heap gives and takes blocks.
+// lasts as long as the BIOS clock says; the heap gives and takes blocks; the
+// start-up gave back what the program does not use; the build says it is the
+// DOS build.
 #include "base/helpers.h"
 #include "dos/dos_output.h"
 #include "platform/clock.h"
@@ -63,6 +65,17 @@ int main(int argc, char** argv) {
 
     ClockTime t = ClockNow();
     Report("clock-in-range", t.hour < 24 && t.minute < 60 && t.second < 60 && t.hundredths < 100);
+    // The start-up kept the PSP and a whole data segment and gave the rest of
+    // its block back: the block's header, the paragraph below the PSP, says
+    // how many paragraphs it holds.
+    std::uint16_t kept = FarReadWord(static_cast<std::uint16_t>(DosPspSegment - 1), 3);
+    Report("block-given-back", kept == static_cast<std::uint16_t>(DosDataSegment() - DosPspSegment + 0x1000));
+    // What a door's code asks to know it is the DOS build.
+#if defined(DOORKIT_DOS) && DOORKIT_DOS == 1
+    Report("dos-build-defined", true);
+#else
+    Report("dos-build-defined", false);
+#endif
     OutputClose(gOut);
     return 0;
 }

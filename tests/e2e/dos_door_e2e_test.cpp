@@ -171,18 +171,26 @@ TEST_F(DosDoor, HelpShowsTheSixteenLines) {
 
 namespace {
 
-// A .COM shares one 64 KiB segment with its data, heap and stack.
-constexpr std::uintmax_t kComSizeLimit = 60 * 1024;
-
-TEST(DosBuild, TheProgramFitsInSixtyKiB) {
-    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.COM");
-    EXPECT_GT(size, 0u);
-    EXPECT_LE(size, kComSizeLimit) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+// The door's code has a segment of its own; its data segment keeps at least
+// 32 KiB of heap beside the stack.
+TEST(DosBuild, TheDoorKeepsThirtyTwoKiBOfHeap) {
+    std::string report = ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.SIZE");
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "TESTDOOR.EXE"), 0u);
+    EXPECT_GE(DosSizeFigure("TESTDOOR", "heap left"), 32 * 1024) << report;
+    EXPECT_GE(DosSizeFigure("TESTDOOR", "stack"), 8 * 1024) << report;
 }
 
 }  // namespace
 
 namespace {
+
+// A door compiled for Linux is not told it is the DOS build (PLATFORM below
+// checks that the DOS build is).
+TEST(DosPlatform, OnlyTheDosBuildDefinesItsName) {
+#ifdef DOORKIT_DOS
+    ADD_FAILURE() << "DOORKIT_DOS is defined for Linux";
+#endif
+}
 
 // The platform's verbs on DOSBox's PC, as the PLATFORM program checks them.
 TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
@@ -191,7 +199,8 @@ TEST(DosPlatform, VectorsPauseHeapAndClockHoldOnThePc) {
     std::string result = ReadWholeFile(drive + "/RESULT.TXT");
     EXPECT_EQ(result,
               "vector-reads-back=1\r\nroutine-entered=1\r\nvector-given-back=1\r\npause-half-a-second=1\r\n"
-              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\n");
+              "heap-gives-and-refuses=1\r\nheap-takes-back=1\r\nclock-in-range=1\r\nblock-given-back=1\r\n"
+              "dos-build-defined=1\r\n");
     std::filesystem::remove_all(drive);
 }
 

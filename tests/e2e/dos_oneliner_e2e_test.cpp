@@ -1,4 +1,4 @@
-// The example door as a .COM on DOSBox's PC (no SHARE there), with a
+// The example door as an .EXE on DOSBox's PC (no SHARE there), with a
 // typed-ahead script: the sysop logs on, adds two lines, reads the news
 // through its more prompt and quits; the wall, the log and the screen are
 // read back, and no lock file stays behind.
@@ -50,28 +50,26 @@ TEST(DosOneLiner, TheSysopAddsReadsAndQuitsOnThePc) {
     std::filesystem::remove_all(drive);
 }
 
-// From a BBS: a DOOR.SYS (a local connect, so no modem is needed) and a
-// DROP.INI with the one section that BBS uses, as the README asks of a DOS
-// sysop; the caller's name comes from the drop file.
+// From a BBS: a DOOR.SYS (a local connect, so no modem is needed) and the
+// whole shipped DROP.INI; the caller's name comes from the drop file, and
+// nothing was cut short.
 TEST(DosOneLiner, ACallerFromTheDropFileIsLogged) {
     std::string drive = MakeDosDrive();
     std::filesystem::path source = std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / "oneliner";
     std::filesystem::copy_file(source / "DOOR.CTL", std::filesystem::path(drive) / "DOOR.CTL",
                                std::filesystem::copy_options::overwrite_existing);
-    WriteFileBytes(drive + "/DROP.INI", "[DOORSYS]\r\nDosName = DOOR.SYS\r\nFirstName = 10\r\nLastName = 10\r\n"
-                                        "BaudRate = 2\r\nComPort = 1\r\nMinutesLeft = 19\r\nAnsi = 20\r\n");
     WriteFileBytes(drive + "/DOOR.SYS", DoorSysText(1, 0, 0, "GR"));
     WriteDosKeys(drive, "KEYS.BIN", BiosKeys("Afrom the bbs\rQ"));
     ASSERT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "ONELINER"})) << ReadWholeFile(drive + "/dosbox.log");
     std::vector<std::string> log = FileLines(drive + "/ONELINER.LOG");
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(log[0], ::testing::EndsWith("Node 1 JOHN SMITH left the wall (quit), lines added: 1"));
+    EXPECT_EQ(ReadWholeFile(drive + "/DROP.INI"), ReadWholeFile(std::string(DOORKIT_SOURCE_DIR) + "/examples/DROP.INI"));
     std::filesystem::remove_all(drive);
 }
 
-TEST(DosOneLiner, TheProgramFitsInSixtyKiB) {
-    std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(DOORKIT_DOS_DIR) / "ONELINER.COM");
-    EXPECT_LE(size, 60u * 1024) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/ONELINER.SIZE");
+TEST(DosOneLiner, TheDoorKeepsThirtyTwoKiBOfHeap) {
+    EXPECT_GE(DosSizeFigure("ONELINER", "heap left"), 32 * 1024) << ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/ONELINER.SIZE");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A caller on the DOS build: DOSBox's modem is COM1, a small DOS program
-// plays the BBS (the modem answers the first ring), and TESTDOOR.COM drives
+// plays the BBS (the modem answers the first ring), and TESTDOOR.EXE drives
 // the line through the kit's own UART driver, or with /F through FOSSIL.COM,
 // the kit's resident driver loaded before it. The caller, a TCP client on
 // the loopback, must receive exactly the bytes the Linux build sends it for

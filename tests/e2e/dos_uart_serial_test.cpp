@@ -19,11 +19,12 @@ constexpr int kCallTimeoutMs = 30000;
 
 class DosUart : public ::testing::Test {
 protected:
+    virtual std::string EchoArgs() { return ""; }
     void SetUp() override {
         drive_ = MakeDosDrive();
         port_ = FreeTcpPort();
         dosbox_ = std::thread([this] {
-            ran_ = RunDosBox(drive_, {"ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "UARTECHO RESULT.TXT", "LINGER", ":done"},
+            ran_ = RunDosBox(drive_, {"ANSWER 30", "IF ERRORLEVEL 1 GOTO done", "UARTECHO RESULT.TXT" + EchoArgs(), "LINGER", ":done"},
                              {"[serial]", "serial1=modem listenport:" + std::to_string(port_)}, 60000);
         });
     }
@@ -59,7 +60,7 @@ TEST_F(DosUart, EchoesThroughTheInterruptRoutineAndGivesThePortBack) {
     EXPECT_TRUE(CallerReadUntil(fd, seen, "bye\r\n", kCallTimeoutMs)) << seen;
     EXPECT_EQ(seen, "hello from the kit's driver\r\n" + shouted + "bye\r\n");
     close(fd);
-    EXPECT_EQ(Result(), "quit\r\nvector-given-back\r\n");
+    EXPECT_EQ(Result(), "quit\r\nvector-given-back\r\nmask-as-found\r\nout2-as-found\r\nfound-masked\r\n");
 }
 
 TEST_F(DosUart, AHangUpIsACarrierLost) {
@@ -68,7 +69,25 @@ TEST_F(DosUart, AHangUpIsACarrierLost) {
     std::string seen;
     EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
     close(fd);
-    EXPECT_EQ(Result(), "carrier-lost\r\nvector-given-back\r\n");
+    EXPECT_EQ(Result(), "carrier-lost\r\nvector-given-back\r\nmask-as-found\r\nout2-as-found\r\nfound-masked\r\n");
+}
+
+// A BBS whose own routine had the line open: after the door the IRQ is still
+// unmasked and OUT2 still raised.
+class DosUartOpenLine : public DosUart {
+protected:
+    std::string EchoArgs() override { return " OPEN"; }
+};
+
+TEST_F(DosUartOpenLine, TheMaskBitAndOut2StayAsFound) {
+    int fd = CallerConnect(port_, kCallTimeoutMs);
+    ASSERT_GE(fd, 0);
+    std::string seen;
+    EXPECT_TRUE(CallerReadUntil(fd, seen, "hello from the kit's driver\r\n", kCallTimeoutMs)) << seen;
+    CallerSend(fd, "aq");
+    EXPECT_TRUE(CallerReadUntil(fd, seen, "Abye\r\n", kCallTimeoutMs)) << seen;
+    close(fd);
+    EXPECT_EQ(Result(), "quit\r\nvector-given-back\r\nmask-as-found\r\nout2-as-found\r\nfound-unmasked\r\n");
 }
 
 }  // namespace

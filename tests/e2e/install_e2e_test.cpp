@@ -1,6 +1,6 @@
 // The installed kit as a door author meets it: `cmake --install` into a
 // fresh prefix, then a door in a folder of its own built from that prefix
-// alone, for Linux and as a .COM, and run on a terminal and on DOSBox.
+// alone, for Linux and as a DOS .EXE, and run on a terminal and on DOSBox.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,7 +46,7 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
     for (const char* file : {"include/doorkit/door.h", "include/doorkit/door/output.h", "include/doorkit/base/text.h",
                              "include/doorkit/platform/program.h", "lib/libdoorkit.a", "lib/pkgconfig/doorkit.pc",
                              "lib/cmake/doorkit/doorkitConfig.cmake", "lib/cmake/doorkit/dos-toolchain.cmake",
-                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "share/doorkit/DROP.INI"})
+                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "lib/doorkit/dos/dos_exe.ld", "share/doorkit/DROP.INI"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(kit.prefix) / file)) << file;
     // The emulated PC and the host's own parts stay in the tree.
     EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/host"));
@@ -78,10 +78,10 @@ void RunOnATerminal(const std::string& program, const std::string& prefix) {
     fs::remove_all(dir);
 }
 
-// The .COM on DOSBox with the same keys typed ahead.
+// The .EXE on DOSBox with the same keys typed ahead.
 void RunOnDosBox(const std::string& com) {
     std::string drive = MakeDosDrive();
-    fs::copy_file(com, drive + "/HELLO.COM");
+    fs::copy_file(com, drive + "/HELLO.EXE");
     WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rThe Wall\r"));
     EXPECT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "HELLO", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN",
                                   ":done"}))
@@ -116,7 +116,7 @@ TEST(InstalledKit, ADoorOutsideTheTreeBuildsFromThePrefixAloneAndRunsOnBothBuild
           found);
     EXPECT_EQ(found, "");
     RunOnATerminal(build + "/hello", kit.prefix);
-    RunOnDosBox(build + "/HELLO.COM");
+    RunOnDosBox(build + "/HELLO.EXE");
 }
 
 // A checkout cloned to ~/doorkit, the natural name: a door whose search

@@ -34,7 +34,7 @@ TEST(MakeRun, BuildsTheDoorAloneQuietlyAndRunsItOnTheExampleFiles) {
     EXPECT_TRUE(fs::exists(fs::path(build) / "testdoor"));
     for (const char* file : {"run/DOOR.CTL", "run/DROP.INI", "run/DOOR.SYS"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(build) / file)) << file;
-    for (const char* other : {"tests/doorkit_tests", "dos/TESTDOOR.COM", "examples/oneliner/oneliner", "tools/ansi-render"})
+    for (const char* other : {"tests/doorkit_tests", "dos/TESTDOOR.EXE", "examples/oneliner/oneliner", "tools/ansi-render"})
         EXPECT_FALSE(fs::exists(fs::path(build) / other)) << other;
     fs::remove_all(build);
 }

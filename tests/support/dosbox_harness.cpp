@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,7 +62,7 @@ std::string TextScreenDump(const TextScreen& screen) {
 std::string MakeDosDrive() {
     std::string drive = MakeExampleDoorDir();
     for (const auto& e : std::filesystem::directory_iterator(DOORKIT_DOS_DIR))
-        if (e.path().extension() == ".COM") std::filesystem::copy_file(e.path(), std::filesystem::path(drive) / e.path().filename());
+        if (e.path().extension() == ".COM" || e.path().extension() == ".EXE") std::filesystem::copy_file(e.path(), std::filesystem::path(drive) / e.path().filename());
     return drive;
 }
 
@@ -110,6 +111,15 @@ bool RunDosBox(const std::string& drive, const std::vector<std::string>& command
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+long DosSizeFigure(const std::string& program, const std::string& label) {
+    std::istringstream report(ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/" + program + ".SIZE"));
+    std::string line;
+    while (std::getline(report, line))
+        if (line.compare(0, label.size(), label) == 0 && line.size() > label.size() && line[label.size()] == ' ')
+            return std::strtol(line.c_str() + label.size(), nullptr, 10);
+    return -1;
 }
 
 bool ReadSnap(const std::string& path, TextScreen& screen) {

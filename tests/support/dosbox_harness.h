@@ -27,7 +27,7 @@ std::string TextScreenRow(const TextScreen& screen, int row);
 std::string TextScreenDump(const TextScreen& screen);
 
 // A fresh drive: the shipped DOOR.CTL and DROP.INI and the DOS build's
-// programs (TESTDOOR.COM and the test programs beside it).
+// programs (TESTDOOR.EXE and the test programs beside it).
 std::string MakeDosDrive();
 // The typed-ahead keys for the KEYS program, as the file 'name' on the drive.
 void WriteDosKeys(const std::string& drive, const std::string& name, const std::vector<BiosKey>& keys);
@@ -39,6 +39,10 @@ bool RunDosBox(const std::string& drive, const std::vector<std::string>& command
                const std::vector<std::string>& conf = {}, int timeoutMs = 30000);
 // The host's date as YYYY-MM-DD: DOSBox's PC keeps it.
 std::string HostToday();
+
+// A figure of a DOS program's size report (NAME.SIZE in the DOS build):
+// the number on the line that starts with 'label', -1 when there is none.
+long DosSizeFigure(const std::string& program, const std::string& label);
 
 // A screen written by the SNAP program; false when the file is missing or short.
 bool ReadSnap(const std::string& path, TextScreen& screen);

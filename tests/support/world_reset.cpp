@@ -5,6 +5,7 @@
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
+#include "config/memory_notice.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
 #include "platform/host/clock.h"
@@ -22,6 +23,7 @@ void WorldReset() {
     CtlReset();
     DefReset();
     DropReset();
+    MemoryNoticeReset();
     CommandLineReset();
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
