@@ -105,7 +105,7 @@ extern "C" {
 void (*DosTickRoutine)() = nullptr;
 }
 asm(R"(
-    .section .text.DosTickEntry, "ax"
+    .pushsection .text.DosTickEntry, "ax"
     .globl DosTickEntry
 DosTickEntry:
     pushal
@@ -134,11 +134,12 @@ DosTickEntry:
     popw    %ds
     popal
     lretw
-    .section .bss.DosTickStack, "aw", @nobits
+    .popsection
+    .pushsection .bss.DosTickStack, "aw", @nobits
     .balign 4
     .space  512
 DosTickStackTop:
-    .text
+    .popsection
 )");
 
 void SerialServiceExchange(SerialCallRegisters& regs) {

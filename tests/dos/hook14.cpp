@@ -13,11 +13,11 @@ std::uint16_t HookPrevious[2];  // offset, segment
 }
 
 asm(R"(
-    .section .text.HookEntry, "ax"
+    .pushsection .text.HookEntry, "ax"
     .globl HookEntry
 HookEntry:
     ljmpw   *%cs:HookPrevious
-    .text
+    .popsection
 )");
 
 int main() {
