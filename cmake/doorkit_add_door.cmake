@@ -100,7 +100,11 @@ function(_doorkit_dos_program name layout)
   if(layout STREQUAL "EXE")
     set(script ${script_dir}/dos_exe.ld)
     set(need ${DOORKIT_DOS_FILES_HEAP})
+    # DOS runs NAME.COM before NAME.EXE: a .COM left from an older build of
+    # the same door would be the one that runs.
+    set(stale ${out}/${name}.COM)
   else()
+    set(stale ${out}/${name}.EXE)
     set(script ${script_dir}/dos.ld)
     set(need 0)
   endif()
@@ -110,6 +114,7 @@ function(_doorkit_dos_program name layout)
   # The size report is written at the link, so a new report script relinks.
   set_property(TARGET ${name}.elf APPEND PROPERTY LINK_DEPENDS ${size_script} ${script})
   add_custom_command(TARGET ${name}.elf POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${stale}
     COMMAND objcopy -O binary $<TARGET_FILE:${name}.elf> ${out}/${name}.${layout}
     COMMAND sh ${size_script} ${out}/${name}.map ${out}/${name}.${layout} ${name} CMakeFiles/${name}.elf.dir/
       $<TARGET_FILE_DIR:doorkit::dos>/doorkit_dos.parts $<TARGET_FILE:${name}.elf> ${need} ${out}/${name}.SIZE

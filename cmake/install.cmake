@@ -27,4 +27,5 @@ if(NOT DOORKIT_FUZZ)
     set(CMAKE_INSTALL_CONFIG_NAME \"\${doorkit_config}\")")
 endif()
 
-install(FILES examples/DOOR.CTL examples/DROP.INI DESTINATION share/doorkit)
+# With the samples of the two drop files a door is tried with first.
+install(FILES examples/DOOR.CTL examples/DROP.INI examples/DOOR.SYS examples/DOOR32.SYS DESTINATION share/doorkit)

@@ -5,6 +5,7 @@
 
 #include "base/helpers.h"
 #include "config/command_line_record.h"
+#include "config/control_file.h"
 #include "config/drop_definitions.h"
 #include "config/memory_notice.h"
 #include "door/door_state.h"
@@ -64,6 +65,72 @@ std::uint8_t ComTextPort(const String& s) {
     int m = TextFind(s, 'M');
     String digit = TextSlice(s, m < 0 ? 0 : m + 1, 1);
     return KeepLowBits<std::uint8_t>(TextToInt(digit));
+}
+
+template <int N>
+void AssignField(Text<N>& field, const char* key) { TextAssign(field, DropLine(FieldLine(key))); }
+
+// A first and a last name from their fields: the same line for both means
+// that line holds the full name, split at its first blank. The numbers
+// themselves are compared: 65537 and 1 name the same line but are not one
+// full-name line.
+void AssignName(Text<30>& first, Text<30>& last, const char* firstKey, const char* lastKey) {
+    AssignField(first, firstKey);
+    if (FieldNumber(lastKey) != FieldNumber(firstKey)) {
+        AssignField(last, lastKey);
+        return;
+    }
+    Text<30> full = first;
+    int blank = TextFind(full, ' ');
+    TextAssign(first, blank < 0 ? Text<30>() : TextSlice(full, 0, blank));
+    TextAssign(last, blank < 0 ? full : TextSlice(full, blank + 1));
+}
+
+// The caller's record fields the drop file fills as they are written: the
+// key of each, and its characters and room.
+struct TextField {
+    const char* key;
+    std::uint8_t* length;
+    char* chars;
+    std::uint8_t room;
+};
+
+template <int N>
+constexpr TextField Field(const char* key, Text<N>& text) {
+    return TextField{key, &text.length, text.chars, static_cast<std::uint8_t>(N)};
+}
+
+const TextField kTextFields[] = {
+    Field("Alias", DoorState.Alias),         Field("HomePhone", DoorState.HomePhone),
+    Field("DataPhone", DoorState.DataPhone), Field("LastCall", DoorState.LastCall),
+    Field("BirthDate", DoorState.BirthDate),
+};
+
+struct NumberField {
+    const char* key;
+    std::int32_t* value;
+};
+
+const NumberField kNumberFields[] = {
+    {"TimesOn", &DoorState.TimesOn},
+    {"UserNumber", &DoorState.UserNumber},
+    {"Uploads", &DoorState.Uploads},
+    {"Downloads", &DoorState.Downloads},
+};
+
+// The rest of the caller's record, and the BBS's name where DOOR.CTL has none.
+void ReadCallerRecord() {
+    for (const TextField& f : kTextFields) {
+        String line = DropLine(FieldLine(f.key));
+        std::uint8_t n = line.length < f.room ? line.length : f.room;
+        for (int i = 0; i < n; ++i) f.chars[i] = line.chars[i];
+        *f.length = n;
+    }
+    for (const NumberField& f : kNumberFields) *f.value = DropLineInt(FieldLine(f.key));
+    DoorState.PageLength = KeepLowBits<std::uint8_t>(DropLineInt(FieldLine("PageLength")));
+    DoorState.ExpertMode = DropLineYesNo(FieldLine("Expert"));
+    String bbs = DropLine(FieldLine("BBSName"));
+    if (bbs.length > 0 && CtlGetString("BBSName", "").length == 0) TextAssign(DoorState.BBSName, bbs);
 }
 
 bool EndsWithSeparator(const String& dir) {
@@ -203,18 +270,7 @@ void LoadDropFile() {
     if (!LoadFromDropPath(MakeText(DoorState.DropFile.chars, DoorState.DropFile.length), DefGetString(DoorState.BBSType, "DosName", "DOOR.SYS")))
         MemoryNoticeSay(gDropPath, gMissing);
 
-    TextAssign(DoorState.UserFirstName, DropLine(FieldLine("FirstName")));
-    // The numbers themselves are compared: 65537 and 1 name the same line but
-    // are not one full-name line.
-    if (FieldNumber("LastName") == FieldNumber("FirstName")) {
-        // One line holds the full name: split it at its first blank.
-        Text<30> full = DoorState.UserFirstName;
-        int blank = TextFind(full, ' ');
-        TextAssign(DoorState.UserFirstName, blank < 0 ? Text<30>() : TextSlice(full, 0, blank));
-        TextAssign(DoorState.UserLastName, blank < 0 ? full : TextSlice(full, blank + 1));
-    } else {
-        TextAssign(DoorState.UserLastName, DropLine(FieldLine("LastName")));
-    }
+    AssignName(DoorState.UserFirstName, DoorState.UserLastName, "FirstName", "LastName");
     TextAssign(DoorState.CityState, DropLine(FieldLine("CityState")));
     DoorState.BaudRate = DropLineSpeed(FieldLine("BaudRate"));
     DoorState.AccessLevel = KeepLowBits<std::uint16_t>(DropLineInt(FieldLine("AccessLevel")));
@@ -233,6 +289,7 @@ void LoadDropFile() {
         if (node != 0) DoorState.Node = node;
     }
     ReadCommLine();
+    ReadCallerRecord();
     if (DoorState.BaudRate == 0 || DoorState.ComPort == 0) DoorState.LocalMode = true;
     // A mode forced on the command line holds for the sysop's own screen only.
     if (DoorState.LocalMode && CommandLine.ForcedGraphics != 0)

@@ -67,6 +67,24 @@ std::int32_t MinutesRemaining() {
     return result;
 }
 
+std::int32_t DoorSecondsElapsed() {
+    Elapsed e = ElapsedSinceStart();
+    return e.hours * 3600 + e.minutes * 60 + e.seconds;
+}
+
+std::int32_t SecondsRemaining() {
+    std::int32_t result = (DoorState.MinutesLeft + DoorState.TimeAdjust) * 60 - DoorSecondsElapsed();
+    GiveUpTimeSlice();
+    return result;
+}
+
+void DoorSetTimeLimit(std::int32_t minutes) {
+    std::int32_t cut = MinutesRemaining() - (minutes < 0 ? 0 : minutes);
+    if (cut <= 0) return;
+    std::int32_t adjusted = DoorState.TimeAdjust - cut;
+    DoorState.TimeAdjust = static_cast<std::int16_t>(adjusted < -32768 ? -32768 : adjusted);
+}
+
 // Row 25 as the sysop-key help: each key's text, then the PC's vertical bar.
 void ShowSysopKeyHelp() {
     static constexpr const char* kKeys[] = {" F2=Chat ", " F3=Chat Window ", " F7=+5Min ", " F8=-5Min ", " F10=Eject"};

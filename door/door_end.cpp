@@ -5,6 +5,7 @@
 #include "config/drop_definitions.h"
 #include "config/drop_file.h"
 #include "base/colors.h"
+#include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "platform/console.h"
 #include "platform/program.h"
@@ -57,6 +58,7 @@ void DoorEndFor(std::uint8_t reason) {
         gEndReason = reason;
         proc();
     }
+    if (WhoAtEnd) WhoAtEnd();
     // What the door said last is still queued for the caller: it leaves
     // before the port goes, or the farewell would never arrive.
     if (!DoorState.LocalMode) CommDrain();

@@ -18,7 +18,20 @@ struct DoorStateRecord {
     Text<30> UserFirstName;
     Text<30> UserLastName;
     Text<30> CityState;
-    std::uint16_t AccessLevel;
+    std::uint16_t AccessLevel;  // the caller's security level
+    // The rest of the caller's record, as far as the drop file carries it
+    // (empty or 0 where it does not): see DROP.INI.
+    Text<30> Alias;         // the caller's handle
+    Text<20> HomePhone;
+    Text<20> DataPhone;     // the business or data phone
+    Text<10> LastCall;      // the date of the last call, as written (MM/DD/YY)
+    Text<10> BirthDate;     // as written (MM/DD/YY)
+    std::uint8_t PageLength;  // the caller's screen rows
+    bool ExpertMode;
+    std::int32_t TimesOn;     // calls so far
+    std::int32_t UserNumber;  // the caller's record in the BBS's user file
+    std::int32_t Uploads;
+    std::int32_t Downloads;
     Text<30> SysopFirst;
     Text<30> SysopLast;
     Text<30> BBSName;

@@ -5,6 +5,7 @@
 #include "comm/comm.h"
 #include "comm/line_wait.h"
 #include "door/door_clock.h"
+#include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/exits.h"
 #include "door/line_chat.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Whole door-clock minutes a wait may lose before the idle limit.
 constexpr std::int32_t kIdleMinutes = 3;
+// The door's own idle limit in seconds, 0 for none; below 0 the kit's.
+std::int32_t gIdleSeconds = -1;
+
 // Minutes F7 gives and F8 takes.
 constexpr std::int32_t kTimeStepMinutes = 5;
 
@@ -55,7 +59,20 @@ void SysopKey(std::uint8_t scan) {
     }
 }
 
+// Whether the wait that started at 'startMinutes' left and 'startSeconds'
+// into the door has been idle too long.
+// Gives up a time slice, as every look of the wait does.
+bool IdleTooLong(std::int32_t startMinutes, std::int32_t startSeconds) {
+    std::int32_t minutes = MinutesRemaining();
+    if (DoorState.ChatActive) return false;
+    if (gIdleSeconds < 0) return startMinutes - minutes > kIdleMinutes;
+    if (gIdleSeconds == 0) return false;
+    return DoorSecondsElapsed() - startSeconds >= gIdleSeconds;
+}
+
 }  // namespace
+
+void DoorSetIdleLimit(std::int32_t seconds) { gIdleSeconds = seconds < 0 ? -1 : seconds; }
 
 bool KeyWaiting() {
     if (ProgramEndRequested()) DoorEndFor(kEndSignal);
@@ -82,15 +99,16 @@ std::uint8_t GetKey() {
     std::uint8_t key = 0;
     while (key == 0) {
         std::int32_t t0 = MinutesRemaining();
-        std::int32_t t1 = t0;
+        std::int32_t s0 = DoorSecondsElapsed();
+        bool idle = false;
         for (;;) {
-            t1 = MinutesRemaining();
             // The caller's time runs out while nobody types too.
             UpdateStatusLineWhenDue();
             if (KeyWaiting()) break;
-            if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) break;
+            if (WhoAtKeyWait) WhoAtKeyWait();
+            if ((idle = IdleTooLong(t0, s0))) break;
         }
-        if (t0 - t1 > kIdleMinutes && !DoorState.ChatActive) IdleTimeout();
+        if (idle) IdleTimeout();
 
         if (DoorState.RemoteKey) {
             // A caller's 0 is dropped and the wait starts over.

@@ -7,53 +7,63 @@
 
 namespace {
 
-// What one kind of line input takes: its longest line and its characters.
-struct LineRules {
-    int maxLength;
-    bool allPrintable;  // every printable PC character, else ' ' to '}'
-    bool fullRefuses;   // a full line refuses the key, else echoes it all the same
-};
-
 // DEL, as terminals send it for the Backspace key.
-constexpr std::uint8_t kDel = 127;
+constexpr std::uint8_t kDelChar = 127;
 
 bool Takes(const LineRules& rules, std::uint8_t key) {
-    if (rules.allPrintable) return key >= ' ' && key != kDel;
+    if (rules.only != nullptr) {
+        for (const char* c = rules.only; *c != '\0'; ++c)
+            if (static_cast<std::uint8_t>(*c) == key) return true;
+        return false;
+    }
+    if (rules.allPrintable) return key >= ' ' && key != kDelChar;
     return key >= ' ' && key <= '}';
 }
 
-String ReadLine(const LineRules& rules) {
-    String line;
+void Echo(const LineRules& rules, char c) {
+    char shown = rules.mask != 0 ? rules.mask : c;
+    Print(MakeText(&shown, 1));
+}
+
+void Erase(int count) {
+    for (int i = 0; i < count; ++i) Print("\b \b");
+}
+
+}  // namespace
+
+String LineEdit(const String& initial, const LineRules& rules) {
+    String line = initial;
+    if (line.length > rules.maxLength) line.length = static_cast<std::uint8_t>(rules.maxLength);
+    for (int i = 0; i < line.length; ++i) Echo(rules, line.chars[i]);
     for (;;) {
         std::uint8_t key = GetKey();
         if (key == kEnter) {
             Print("\r\n");
             return line;
         }
-        if (key == kBackspace || (rules.allPrintable && key == kDel)) {
+        if (key == kBackspace || (rules.allPrintable && key == kDelChar)) {
             if (line.length > 0) {
                 --line.length;
-                Print("\b \b");
+                Erase(1);
             }
         } else if (Takes(rules, key)) {
             if (rules.fullRefuses && line.length >= rules.maxLength) continue;
-            TextAppendChar(line, static_cast<char>(key));
-            char echo = static_cast<char>(key);
-            Print(MakeText(&echo, 1));
+            char c = static_cast<char>(key);
+            if (rules.upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            TextAppendChar(line, c);
+            Echo(rules, c);
         } else if (key == kEsc) {
-            for (int i = 0; i < line.length; ++i) Print("\b \b");
+            Erase(line.length);
             line.length = 0;
         }
     }
 }
 
-}  // namespace
-
-String GetLine() { return ReadLine(LineRules{kTextMax, false, false}); }
+String GetLine() { return LineEdit(String(), LineRules{kTextMax, false, false}); }
 
 String InputLine(int maxLength) {
     int bound = maxLength < 1 ? 1 : maxLength > kTextMax ? kTextMax : maxLength;
-    return ReadLine(LineRules{bound, true, true});
+    return LineEdit(String(), LineRules{bound, true, true});
 }
 
 std::int32_t GetNumber(std::int32_t bound) {

@@ -1,9 +1,8 @@
 #include "door/show_file.h"
 
 #include "door/door_state.h"
-#include "door/key_input.h"
+#include "door/more_prompt.h"
 #include "door/output.h"
-#include "door/prompts.h"
 #include "platform/files.h"
 
 namespace {
@@ -12,26 +11,9 @@ constexpr char kCtrlZ = 0x1A;
 // A screenful: the rows above the status line, the prompt on the last of them.
 constexpr int kRowsPerScreen = 24;
 constexpr int kRowsBeforePrompt = kRowsPerScreen - 1;
-constexpr const char* kMorePrompt = "More: [C]ontinue, [S]top, [N]on-stop? ";
-
-enum MoreAnswers : std::uint8_t { kMore, kStop, kNonStop };
 
 bool OpenShown(ByteFile& file, const String& name, const char* extension) {
     return FileOpen(file, TextJoin(name, extension), kFileRead);
-}
-
-// Asks and then wipes the prompt, so the file goes on where it stopped.
-std::uint8_t AskMore() {
-    Print(kMorePrompt);
-    std::uint8_t answer = kMore;
-    for (;;) {
-        char key = static_cast<char>(GetKey());
-        if (key == 's' || key == 'S') answer = kStop;
-        if (key == 'n' || key == 'N') answer = kNonStop;
-        if (answer != kMore || key == 'c' || key == 'C' || key == '\r' || key == ' ') break;
-    }
-    WipePrompt(CStringLength(kMorePrompt));
-    return answer;
 }
 
 }  // namespace

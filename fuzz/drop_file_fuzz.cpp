@@ -18,9 +18,10 @@ namespace {
 // The shipped layouts, every type reading the same file name.
 constexpr char kDefinitions[] =
     "[DOORSYS]\nDosName=FUZZ.DAT\nComPort=1\nBaudRate=2\nNode=4\nLockedBaud=5\nFirstName=10\nLastName=10\n"
-    "CityState=11\nAccessLevel=15\nMinutesLeft=19\nAnsi=20\n"
+    "CityState=11\nAccessLevel=15\nMinutesLeft=19\nAnsi=20\nHomePhone=12\nDataPhone=13\nTimesOn=16\nLastCall=17\n"
+    "PageLength=21\nExpert=22\nUserNumber=26\nUploads=28\nDownloads=29\nBirthDate=32\nAlias=36\n"
     "[DORINFO]\nDosName=FUZZ.DAT\nComPort=4\nBaudRate=5\nFirstName=7\nLastName=8\nCityState=9\nAnsi=10\n"
-    "AccessLevel=11\nMinutesLeft=12\n"
+    "AccessLevel=11\nMinutesLeft=12\nBBSName=1\n"
     "[DOOR32]\nDosName=FUZZ.DAT\nBaudRate=3\nFirstName=6\nLastName=6\nAccessLevel=8\nMinutesLeft=9\nAnsi=10\n"
     "Node=11\n"
     "[SFDOORS]\nDosName=FUZZ.DAT\nFirstName=2\nLastName=2\nBaudRate=5\nComPort=6\nMinutesLeft=7\nAnsi=10\n"

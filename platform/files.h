@@ -53,6 +53,38 @@ void FileClose(ByteFile& file);
 bool FileLock(ByteFile& file, int waitMs);
 void FileUnlock(ByteFile& file);
 
+// Where a seek counts from.
+enum FileOrigins : std::uint8_t {
+    kFromStart,
+    kFromCurrent,
+    kFromEnd,
+};
+
+// Moves the place of the next read or write by 'offset' bytes from 'origin';
+// the new place counted from the start, or -1 (before the start, a file not
+// open) with the place left as it was. A file opened to append still writes
+// at its end.
+std::int32_t FileSeek(ByteFile& file, std::int32_t offset, std::uint8_t origin);
+// The place of the next read or write from the start, or -1.
+std::int32_t FileTell(ByteFile& file);
+// The file's length in bytes, or -1; the place stays.
+std::int32_t FileSize(ByteFile& file);
+// Cuts the file to 'size' bytes (no longer than it is); a place past the
+// new end moves to it. False for a file opened to read.
+bool FileTruncate(ByteFile& file, std::int32_t size);
+// The bytes from 'offset', 'length' of them, for this program alone, as
+// FileLock takes the whole file; where DOS has no file sharing the lock
+// file takes the whole file instead. Ranges held at once must not overlap.
+bool FileLockRange(ByteFile& file, std::int32_t offset, std::int32_t length, int waitMs);
+void FileUnlockRange(ByteFile& file, std::int32_t offset, std::int32_t length);
+// Record 'index' (from 0) of a file of 'size'-byte records: true when the
+// whole record was read, or written. A record is written within the file or
+// right at its end (the file grows by one record), never past it, so no
+// record ever holds what the host left in a gap. Neither takes a lock; the
+// file is opened with kFileUpdate (one opened to append writes at its end).
+bool FileReadRecord(ByteFile& file, std::int32_t index, char* bytes, int size);
+bool FileWriteRecord(ByteFile& file, std::int32_t index, const char* bytes, int size);
+
 bool FileExists(const String& name);
 bool FileDelete(const String& name);
 // Gives the file 'from' the name 'to', which must not exist yet.

@@ -1,6 +1,8 @@
 // The program's arguments and its one way out.
 #pragma once
 
+#include <cstdint>
+
 #include "base/text.h"
 
 // Takes the arguments and starts the host services: settings (bad ones are
@@ -24,6 +26,13 @@ bool ProgramEndRequested();
 // One line for whoever started the door (stderr where there is one), kept
 // out of the sysop's screen while the door draws it.
 void ProgramReport(const String& line);
+
+// The host's number of this running program (Linux: its process id), 0 where
+// the host has none (DOS).
+std::uint32_t ProgramProcessId();
+// True only when the host knows that the program of that number has ended
+// (Linux: no such process); false when it runs or cannot be told (DOS, 0).
+bool ProgramProcessGone(std::uint32_t id);
 
 // Gives the serial port back, puts the terminal back and ends with exit code 0.
 [[noreturn]] void ProgramExit();

@@ -1,5 +1,6 @@
 // Byte files for doors through DOS handles, opened deny-none so that nodes
-// share them. The lock is a region lock of the whole file (INT 21h 5Ch);
+// share them. A lock is a region lock (INT 21h 5Ch) of a range or of the
+// whole file;
 // where DOS has no file sharing loaded (5Ch unknown, as without SHARE), it
 // is a lock file beside the data file, made with create-new (5Bh), which
 // other nodes see on a multitasker or a network drive alike.
@@ -27,6 +28,10 @@ struct OpenFile {
     std::uint8_t mode = kFileRead;
     std::uint16_t handle = 0;
     bool lockFile = false;   // the lock held is the lock file
+    std::uint8_t lockFileUses = 0;  // ranges and the whole file it stands for
+    // Cut while open: DOSBox may still read the old bytes past the new end
+    // through this handle, so its reads stop at the end.
+    bool cut = false;
     std::uint16_t lockHandle = 0;
     Name name;
 };
@@ -109,31 +114,67 @@ Name LockName(const Name& name) {
     return lock;
 }
 
+std::uint16_t High(std::int32_t n) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(n) >> 16); }
+std::uint16_t Low(std::int32_t n) { return static_cast<std::uint16_t>(n); }
+
+// The whole file as a region: every byte a DOS file can have.
+constexpr std::int32_t kWholeLength = 0x7FFFFFFF;
+
+// A region lock (5Ch) of 'length' bytes from 'offset': AL 0 locks, 1 unlocks.
+DosRegs Region(const OpenFile& f, std::uint16_t ax, std::int32_t offset, std::int32_t length) {
+    return Call(ax, f.handle, High(offset), Low(offset), High(length), Low(length));
+}
+
 // One try at the lock: 1 taken, 0 held by another node, -1 not to be had.
-int TryLock(OpenFile& f) {
-    DosRegs r = Call(0x5C00, f.handle, 0, 0, 0x7FFF, 0xFFFF);
-    if (!Failed(r)) {
-        f.lockFile = false;
+// Without file sharing the lock file stands for every range of the file, so
+// this program's ranges share the one it holds.
+int TryLock(OpenFile& f, std::int32_t offset, std::int32_t length) {
+    if (f.lockFile) {
+        ++f.lockFileUses;
         return 1;
     }
+    DosRegs r = Region(f, 0x5C00, offset, length);
+    if (!Failed(r)) return 1;
     if (r.ax != kInvalidFunction) return r.ax == 0x21 || r.ax == 0x20 || r.ax == 5 ? 0 : -1;
     Name lock = LockName(f.name);
     DosRegs made = CreateNew(lock);
     if (Failed(made)) return made.ax == 0x50 || made.ax == 5 ? 0 : -1;
     f.lockFile = true;
+    f.lockFileUses = 1;
     f.lockHandle = made.ax;
     return 1;
 }
 
-void Unlock(OpenFile& f) {
-    if (f.lockFile) {
-        Call(0x3E00, f.lockHandle, 0, 0);
-        Name lock = LockName(f.name);
-        Call(0x4100, 0, 0, Near(lock.chars));
-        f.lockFile = false;
-    } else {
-        Call(0x5C01, f.handle, 0, 0, 0x7FFF, 0xFFFF);
+void Unlock(OpenFile& f, std::int32_t offset, std::int32_t length) {
+    if (!f.lockFile) {
+        Region(f, 0x5C01, offset, length);
+        return;
     }
+    if (--f.lockFileUses > 0) return;
+    Call(0x3E00, f.lockHandle, 0, 0);
+    Name lock = LockName(f.name);
+    Call(0x4100, 0, 0, Near(lock.chars));
+    f.lockFile = false;
+}
+
+bool LockWaiting(ByteFile& file, std::int32_t offset, std::int32_t length, int waitMs) {
+    OpenFile* f = FileOf(file);
+    if (f == nullptr) return false;
+    for (int waited = 0;; waited += kLockNapMs) {
+        int got = TryLock(*f, offset, length);
+        if (got != 0) return got == 1;
+        if (waited >= waitMs) return false;
+        Pause(kLockNapMs);
+    }
+}
+
+// Moves the handle's place (4200h + origin); DX:AX the new place.
+DosRegs Move(const OpenFile& f, std::int32_t offset, std::uint8_t origin) {
+    return Call(static_cast<std::uint16_t>(0x4200 | origin), f.handle, High(offset), Low(offset));
+}
+
+std::int32_t Place(const DosRegs& r) {
+    return Failed(r) ? -1 : static_cast<std::int32_t>((static_cast<std::uint32_t>(r.dx) << 16) | r.ax);
 }
 
 }  // namespace
@@ -159,6 +200,12 @@ bool FileOpen(ByteFile& file, const String& name, std::uint8_t mode) {
 int FileRead(ByteFile& file, char* bytes, int count) {
     OpenFile* f = FileOf(file);
     if (f == nullptr || count < 0) return -1;
+    if (f->cut) {
+        std::int32_t here = Place(Move(*f, 0, kFromCurrent));
+        std::int32_t left = Place(Move(*f, 0, kFromEnd)) - here;
+        if (here < 0 || left < 0 || Place(Move(*f, here, kFromStart)) < 0) return -1;
+        if (count > left) count = static_cast<int>(left);
+    }
     DosRegs r = Call(0x3F00, f->handle, static_cast<std::uint16_t>(count), Near(bytes));
     return Failed(r) ? -1 : r.ax;
 }
@@ -175,27 +222,64 @@ bool FileWrite(ByteFile& file, const char* bytes, int count) {
 void FileClose(ByteFile& file) {
     OpenFile* f = FileOf(file);
     if (f != nullptr) {
-        if (f->lockFile) Unlock(*f);
+        if (f->lockFile) {
+            f->lockFileUses = 1;
+            Unlock(*f, 0, kWholeLength);
+        }
         Call(0x3E00, f->handle, 0, 0);
         f->open = false;
     }
     file.slot = -1;
 }
 
-bool FileLock(ByteFile& file, int waitMs) {
-    OpenFile* f = FileOf(file);
-    if (f == nullptr) return false;
-    for (int waited = 0;; waited += kLockNapMs) {
-        int got = TryLock(*f);
-        if (got != 0) return got == 1;
-        if (waited >= waitMs) return false;
-        Pause(kLockNapMs);
-    }
+bool FileLock(ByteFile& file, int waitMs) { return LockWaiting(file, 0, kWholeLength, waitMs); }
+
+void FileUnlock(ByteFile& file) { FileUnlockRange(file, 0, kWholeLength); }
+
+bool FileLockRange(ByteFile& file, std::int32_t offset, std::int32_t length, int waitMs) {
+    return offset >= 0 && length > 0 && LockWaiting(file, offset, length, waitMs);
 }
 
-void FileUnlock(ByteFile& file) {
+void FileUnlockRange(ByteFile& file, std::int32_t offset, std::int32_t length) {
     OpenFile* f = FileOf(file);
-    if (f != nullptr) Unlock(*f);
+    if (f != nullptr && offset >= 0 && length > 0) Unlock(*f, offset, length);
+}
+
+std::int32_t FileSeek(ByteFile& file, std::int32_t offset, std::uint8_t origin) {
+    OpenFile* f = FileOf(file);
+    if (f == nullptr || origin > kFromEnd) return -1;
+    // DOS would move before the start; the place is checked first.
+    std::int32_t here = Place(Move(*f, 0, kFromCurrent));
+    std::int32_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? here : Place(Move(*f, 0, kFromEnd));
+    if (here < 0 || base < 0 || (offset < 0 && base + offset < 0) || (offset > 0 && base > kWholeLength - offset)) {
+        Move(*f, here, kFromStart);
+        return -1;
+    }
+    return Place(Move(*f, base + offset, kFromStart));
+}
+
+std::int32_t FileTell(ByteFile& file) { return FileSeek(file, 0, kFromCurrent); }
+
+std::int32_t FileSize(ByteFile& file) {
+    OpenFile* f = FileOf(file);
+    if (f == nullptr) return -1;
+    std::int32_t here = Place(Move(*f, 0, kFromCurrent));
+    std::int32_t size = Place(Move(*f, 0, kFromEnd));
+    Move(*f, here, kFromStart);
+    return here < 0 ? -1 : size;
+}
+
+bool FileTruncate(ByteFile& file, std::int32_t size) {
+    OpenFile* f = FileOf(file);
+    if (f == nullptr || f->mode == kFileRead || size < 0) return false;
+    std::int32_t here = Place(Move(*f, 0, kFromCurrent));
+    std::int32_t length = Place(Move(*f, 0, kFromEnd));
+    // A write of nothing sets the file's end at the handle's place.
+    bool cut = here >= 0 && size <= length && Place(Move(*f, size, kFromStart)) == size &&
+               !Failed(Call(0x4000, f->handle, 0, 0));
+    f->cut = f->cut || cut;
+    Move(*f, cut && here > size ? size : here, kFromStart);
+    return cut;
 }
 
 bool FileExists(const String& name) {

@@ -73,6 +73,10 @@ void PlatformStart(int argc, char** argv) {
     DosConsoleStart();
 }
 
+// DOS runs one program at a time and numbers none.
+std::uint32_t ProgramProcessId() { return 0; }
+bool ProgramProcessGone(std::uint32_t) { return false; }
+
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }
 
 String ProgramArg(int index) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "platform/host/dos_names.h"
@@ -80,10 +81,13 @@ int OpenRegular(const std::string& path, std::uint8_t mode) {
     return fd;
 }
 
-bool TryLock(int fd, short type) {
+// A length of 0 is the whole file, however it grows.
+bool TryLock(int fd, short type, off_t start = 0, off_t length = 0) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
@@ -143,14 +147,16 @@ void FileClose(ByteFile& file) {
     file.slot = -1;
 }
 
-bool FileLock(ByteFile& file, int waitMs) {
+namespace {
+
+bool LockWaiting(ByteFile& file, off_t start, off_t length, int waitMs) {
     OpenFile* f = FileOf(file);
     if (f == nullptr) return false;
     short type = f->mode == kFileRead ? F_RDLCK : F_WRLCK;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
     long nap = 1000;
     for (;;) {
-        if (TryLock(f->fd, type)) return true;
+        if (TryLock(f->fd, type, start, length)) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
@@ -159,9 +165,51 @@ bool FileLock(ByteFile& file, int waitMs) {
     }
 }
 
+}  // namespace
+
+bool FileLock(ByteFile& file, int waitMs) { return LockWaiting(file, 0, 0, waitMs); }
+
 void FileUnlock(ByteFile& file) {
     OpenFile* f = FileOf(file);
     if (f != nullptr) TryLock(f->fd, F_UNLCK);
+}
+
+bool FileLockRange(ByteFile& file, std::int32_t offset, std::int32_t length, int waitMs) {
+    return offset >= 0 && length > 0 && LockWaiting(file, offset, length, waitMs);
+}
+
+void FileUnlockRange(ByteFile& file, std::int32_t offset, std::int32_t length) {
+    OpenFile* f = FileOf(file);
+    if (f != nullptr && offset >= 0 && length > 0) TryLock(f->fd, F_UNLCK, offset, length);
+}
+
+std::int32_t FileSeek(ByteFile& file, std::int32_t offset, std::uint8_t origin) {
+    OpenFile* f = FileOf(file);
+    struct stat st;
+    if (f == nullptr || origin > kFromEnd || fstat(f->fd, &st) != 0) return -1;
+    off_t here = lseek(f->fd, 0, SEEK_CUR);
+    off_t base = origin == kFromStart ? 0 : origin == kFromCurrent ? here : st.st_size;
+    off_t place = base + offset;
+    if (here < 0 || place < 0 || place > INT32_MAX) return -1;
+    return static_cast<std::int32_t>(lseek(f->fd, place, SEEK_SET));
+}
+
+std::int32_t FileTell(ByteFile& file) { return FileSeek(file, 0, kFromCurrent); }
+
+std::int32_t FileSize(ByteFile& file) {
+    OpenFile* f = FileOf(file);
+    struct stat st;
+    if (f == nullptr || fstat(f->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
+    return static_cast<std::int32_t>(st.st_size);
+}
+
+bool FileTruncate(ByteFile& file, std::int32_t size) {
+    OpenFile* f = FileOf(file);
+    std::int32_t length = FileSize(file);
+    if (f == nullptr || f->mode == kFileRead || size < 0 || size > length) return false;
+    if (ftruncate(f->fd, size) != 0) return false;
+    if (lseek(f->fd, 0, SEEK_CUR) > size) lseek(f->fd, size, SEEK_SET);
+    return true;
 }
 
 bool FileExists(const String& name) { return !Existing(name).empty(); }

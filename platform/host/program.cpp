@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,13 @@ void PlatformStart(int argc, char** argv) {
     for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
     BusStart();
     ConsoleHostStartHeld();  // opened once the door's line is known
+}
+
+std::uint32_t ProgramProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+bool ProgramProcessGone(std::uint32_t id) {
+    if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 int ProgramArgCount() { return gArgc > 1 ? gArgc - 1 : 0; }

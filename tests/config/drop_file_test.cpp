@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "config/command_line.h"
+#include "config/control_file.h"
 #include "config/config_fixture.h"
 #include "config/control_file.h"
 #include "config/drop_definitions.h"
@@ -155,6 +156,49 @@ TEST_F(DropFileTest, EachShippedFormatFillsTheCallersDetails) {
         EXPECT_EQ(DoorState.Node, c.node);
         EXPECT_EQ(DoorState.LocalMode, c.local);
     }
+}
+
+// The rest of the caller's record, as far as each format carries it.
+TEST_F(DropFileTest, EachShippedFormatFillsTheRestOfTheCallersRecord) {
+    const struct {
+        const char* variant;
+        const char* file;
+        const char* bbsType;
+        const char* alias;
+        const char* phone;
+        const char* lastCall;
+        int pageLength;
+        std::int32_t timesOn, userNumber, uploads;
+        const char* bbsName;
+    } cases[] = {
+        {"doorsys52-remote", "DOOR.SYS", "DOORSYS", "Jazz", "503-555-0143", "03/14/94", 23, 118, 42, 12, ""},
+        {"doorsys31-remote", "DOOR.SYS", "DOORSYS", "", "503-555-0143", "03/14/94", 23, 118, 42, 12, ""},
+        {"dorinfo-local", "DORINFO1.DEF", "DORINFO", "", "", "", 0, 0, 0, 0, "ORLOS BBS"},
+        {"door32-local", "DOOR32.SYS", "DOOR32", "Sara", "", "", 0, 0, 17, 0, ""},
+        {"sfdoors-remote", "SFDOORS.DAT", "SFDOORS", "Jazz", "503-555-0143", "", 0, 0, 42, 12, ""},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        LoadFixture(c.variant, c.file, c.bbsType);
+        SCOPED_TRACE(c.variant);
+        EXPECT_EQ(Str(DoorState.Alias), c.alias);
+        EXPECT_EQ(Str(DoorState.HomePhone), c.phone);
+        EXPECT_EQ(Str(DoorState.LastCall), c.lastCall);
+        EXPECT_EQ(DoorState.PageLength, c.pageLength);
+        EXPECT_EQ(DoorState.TimesOn, c.timesOn);
+        EXPECT_EQ(DoorState.UserNumber, c.userNumber);
+        EXPECT_EQ(DoorState.Uploads, c.uploads);
+        EXPECT_EQ(Str(DoorState.BBSName), c.bbsName);
+    }
+}
+
+// DOOR.CTL's BBSName wins over the drop file's.
+TEST_F(DropFileTest, TheControlFilesBbsNameWinsOverTheDropFiles) {
+    WriteFile("DOOR.CTL", "BBSName The Control File BBS\r\n");
+    CtlLoad(MakeText("DOOR.CTL"));
+    TextAssign(DoorState.BBSName, "The Control File BBS");
+    LoadFixture("dorinfo-local", "DORINFO1.DEF", "DORINFO");
+    EXPECT_EQ(Str(DoorState.BBSName), "The Control File BBS");
 }
 
 // DOOR32.SYS names its line by comm type and handle; a caller's line is on

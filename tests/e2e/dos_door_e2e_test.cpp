@@ -180,6 +180,16 @@ TEST(DosBuild, TheDoorKeepsThirtyTwoKiBOfHeap) {
     EXPECT_GE(DosSizeFigure("TESTDOOR", "stack"), 8 * 1024) << report;
 }
 
+// The author's services the test door never calls are not in its program,
+// the modules that take part in every key wait and end among them.
+TEST(DosBuild, WhatTheTestDoorDoesNotCallIsNotLinked) {
+    std::string map = ReadWholeFile(std::string(DOORKIT_DOS_DIR) + "/TESTDOOR.map");
+    ASSERT_NE(map.find("LoadDropFile()"), std::string::npos);
+    for (const char* verb : {"WhoEnter(", "WhoAtKeyWait()", "WhoAtEnd()", "RandomNext()", "PagePrintLn(", "DrawBox(",
+                             "InputDate(", "MenuChoose(", "FileSeek(", "FileReadRecord(", "FileLockRange("})
+        EXPECT_EQ(map.find(verb), std::string::npos) << verb;
+}
+
 }  // namespace
 
 namespace {

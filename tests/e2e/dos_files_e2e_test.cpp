@@ -17,7 +17,7 @@ TEST(DosFiles, TheFileServicesAndTheDateHoldOnThePc) {
     ASSERT_TRUE(RunDosBox(drive, {"FILES RESULT.TXT"})) << ReadWholeFile(drive + "/dosbox.log");
     std::string after = HostToday();
     std::string result = ReadWholeFile(drive + "/RESULT.TXT");
-    std::string passed = std::string(kFileChecksPassed) + "second-handle-waits=1\r\n";
+    std::string passed = std::string(kFileChecksPassed) + "second-handle-waits=1\r\nrange-locks-whole-file=1\r\n";
     ASSERT_EQ(result.substr(0, passed.size()), passed);
     // DOSBox's PC keeps the host's date; a run may cross midnight.
     std::string today = result.substr(passed.size());

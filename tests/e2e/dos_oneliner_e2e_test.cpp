@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "door/door_state.h"
+#include "door/who_online.h"
+#include "platform/host/clock.h"
 #include "support/caller_line.h"
+#include "support/door_world.h"
 #include "support/dosbox_harness.h"
 #include "support/oneliner_dir.h"
 #include "support/scratch_files.h"
@@ -47,6 +51,61 @@ TEST(DosOneLiner, TheSysopAddsReadsAndQuitsOnThePc) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_THAT(log[0], ::testing::MatchesRegex("[-0-9]{10} [:0-9]{8} Node 1 John Smith left the wall \\(quit\\), lines added: 2"));
     EXPECT_FALSE(std::filesystem::exists(drive + "/ONELINER.LCK"));
+    std::filesystem::remove_all(drive);
+}
+
+// The wall's services on the PC beside a Linux node at the same wall: the
+// DOS node sees it in who is here and talks to it through the menu and the
+// forms, counts its caller's line in the record file, pages the wall, and
+// leaves the list as it quits.
+TEST(DosOneLiner, ADosNodeTalksToALinuxNodeAndCountsItsLines) {
+    std::string drive = MakeDosDrive();
+    std::filesystem::path source = std::filesystem::path(DOORKIT_SOURCE_DIR) / "examples" / "oneliner";
+    for (const char* f : {"DOOR.CTL", "NEWS.ANS", "NEWS.ASC"})
+        std::filesystem::copy_file(source / f, std::filesystem::path(drive) / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::string wall;
+    for (int i = 1; i <= 30; ++i) wall += "2026-01-01\tOld Writer\tpaged line " + std::to_string(i) + "\r\n";
+    WriteFileBytes(drive + "/ONELINER.DAT", wall);
+    // The Linux node, this process, at the wall by the real clock both share.
+    ResetDoorWorld();
+    ClockRelease();
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(drive);
+    DoorState.Node = 2;
+    TextAssign(DoorState.UserFirstName, "Linux");
+    TextAssign(DoorState.UserLastName, "Node");
+    bool entered = WhoEnter(MakeText("at the wall"));
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(entered);
+    // Who is here, a key; the whole wall, stopped at its first prompt; talk
+    // to one node, node 2, taking the message as it starts; a line; quit.
+    WriteDosKeys(drive, "KEYS.BIN", BiosKeys("John Smith\rWxLsTo2\r\rxAcounted\rQ"));
+    ASSERT_TRUE(RunDosBox(drive, {"KEYS KEYS.BIN", "CLS", "ONELINER", "IF ERRORLEVEL 1 GOTO failed", "SNAP SCREEN.BIN",
+                                  "GOTO done", ":failed", "SNAP FAILED.BIN", ":done"}))
+        << ReadWholeFile(drive + "/dosbox.log");
+    std::filesystem::current_path(drive);
+    WhoEntry entries[4];
+    int count = WhoList(entries, 4);
+    WhoMessage m;
+    bool received = WhoReceive(m);
+    WhoLeave();
+    std::filesystem::current_path(here);
+    ResetDoorWorld();
+    ASSERT_TRUE(std::filesystem::exists(drive + "/SCREEN.BIN")) << ReadWholeFile(drive + "/dosbox.log");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(m.node, 1);
+    EXPECT_EQ(std::string(m.name.chars, m.name.length), "John Smith");
+    EXPECT_EQ(std::string(m.text.chars, m.text.length), "Hello from the wall!");
+    ASSERT_EQ(count, 1);  // the DOS node left the list as it quit
+    EXPECT_EQ(entries[0].node, 2);
+    EXPECT_EQ(FileLines(drive + "/WRITERS.DAT"), std::vector<std::string>{"John Smith" + std::string(20, ' ') + "       1"});
+    EXPECT_EQ(FileLines(drive + "/ONELINER.DAT").size(), 31u);
+    std::vector<std::string> log = FileLines(drive + "/ONELINER.LOG");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::EndsWith("Node 1 John Smith left the wall (quit), lines added: 1"));
+    EXPECT_FALSE(std::filesystem::exists(drive + "/ONELINER.LCK") || std::filesystem::exists(drive + "/WHOSIN.LCK") ||
+                 std::filesystem::exists(drive + "/WRITERS.LCK") || std::filesystem::exists(drive + "/MSG2.LCK"));
     std::filesystem::remove_all(drive);
 }
 

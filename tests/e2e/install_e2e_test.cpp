@@ -46,7 +46,9 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
     for (const char* file : {"include/doorkit/door.h", "include/doorkit/door/output.h", "include/doorkit/base/text.h",
                              "include/doorkit/platform/program.h", "lib/libdoorkit.a", "lib/pkgconfig/doorkit.pc",
                              "lib/cmake/doorkit/doorkitConfig.cmake", "lib/cmake/doorkit/dos-toolchain.cmake",
-                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "lib/doorkit/dos/dos_exe.ld", "share/doorkit/DROP.INI"})
+                             "lib/doorkit/dos/libdoorkit_dos.a", "lib/doorkit/dos/dos.ld", "lib/doorkit/dos/dos_exe.ld",
+                             "share/doorkit/DROP.INI", "share/doorkit/DOOR.CTL", "share/doorkit/DOOR.SYS",
+                             "share/doorkit/DOOR32.SYS"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(kit.prefix) / file)) << file;
     // The emulated PC and the host's own parts stay in the tree.
     EXPECT_FALSE(fs::exists(fs::path(kit.prefix) / "include/doorkit/platform/host"));
@@ -56,6 +58,11 @@ TEST(InstalledKit, PutsOneHeaderFolderThePackageAndTheDosPiecesInPlace) {
                           " g++ " + DOORKIT_DOOR_CXX_FLAGS + " hello.cpp -o hello-pc $(pkg-config --cflags --libs doorkit)",
                       out))
         << out;
+    // The C++ runtime is linked in on this route as on the CMake one.
+    std::string needed;
+    EXPECT_TRUE(Shell("objdump -p " + Quoted(kit.door + "/hello-pc") + " | grep NEEDED", needed)) << needed;
+    EXPECT_EQ(needed.find("libstdc++"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libgcc_s"), std::string::npos) << needed;
 }
 
 // The Linux door on a terminal of its own with the installed DOOR.CTL and

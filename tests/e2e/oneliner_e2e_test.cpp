@@ -183,6 +183,90 @@ TEST_F(OneLiner, FourNodesAddingAtOnceLeaveOnlyWholeLines) {
                                              "Node 2 Node2 Caller left the wall (quit), lines added: 300",
                                              "Node 3 Node3 Caller left the wall (quit), lines added: 300",
                                              "Node 4 Node4 Caller left the wall (quit), lines added: 300"}));
+    // Each caller's record was counted under its own lock: one record a
+    // caller, every line counted. Every node left the list of who is here.
+    std::vector<std::string> callers = FileLines(dir_ + "/WRITERS.DAT");
+    std::set<std::string> records(callers.begin(), callers.end());
+    std::set<std::string> expected;
+    for (int n = 1; n <= kNodes; ++n) {
+        std::string name = "Node" + std::to_string(n) + " Caller";
+        expected.insert(name + std::string(30 - name.size(), ' ') + "     300");
+    }
+    EXPECT_EQ(callers.size(), static_cast<std::size_t>(kNodes));
+    EXPECT_EQ(records, expected);
+    for (const std::string& record : FileLines(dir_ + "/WHOSIN.DAT")) EXPECT_EQ(record, std::string(98, ' '));
+}
+
+// Two nodes at the wall on terminals of their own: each sees the other in
+// who is here, one talks to the other through the menu and the forms, the
+// whole wall is paged, and the caller's count of lines is kept.
+TEST_F(OneLiner, TwoNodesSeeEachOtherTalkAndPageTheWall) {
+    {
+        std::ofstream wall(dir_ + "/ONELINER.DAT", std::ios::binary);
+        for (int i = 1; i <= 30; ++i) wall << "2026-01-01\tOld Writer\tpaged line " << i << "\r\n";
+    }
+    run_ = StartOneLiner(dir_, {}, {"/N1"});
+    DoorRun other = StartOneLiner(dir_, {}, {"/N2"});
+    for (auto [run, name] : {std::pair<DoorRun*, const char*>{&run_, "John Smith"}, {&other, "Jane Doe"}}) {
+        ASSERT_TRUE(WaitForText(*run, "Please enter your name")) << ScreenText(*run);
+        TypeText(*run, name);
+        SendKeys(*run, "Enter");
+        ASSERT_TRUE(WaitForText(*run, "[Q]uit:")) << ScreenText(*run);
+    }
+    EXPECT_THAT(Shown(run_), ::testing::HasSubstr("Your lines: 0"));
+    SendKeys(run_, "w");
+    ASSERT_TRUE(WaitForText(run_, "Press any key to continue...")) << ScreenText(run_);
+    EXPECT_THAT(Shown(run_), ::testing::HasSubstr("Node 1    John Smith                     at the wall\n"
+                                                  "Node 2    Jane Doe                       at the wall\n"));
+
+    SendKeys(other, "t");
+    ASSERT_TRUE(WaitForText(other, "Talk to: ")) << ScreenText(other);
+    SendKeys(other, "o");
+    ASSERT_TRUE(WaitForText(other, "Node (1-9999): ")) << ScreenText(other);
+    TypeText(other, "1");
+    SendKeys(other, "Enter");
+    ASSERT_TRUE(WaitForText(other, "Message: Hello from the wall!")) << ScreenText(other);
+    for (int i = 0; i < 5; ++i) SendKeys(other, "BSpace");
+    TypeText(other, "door");
+    SendKeys(other, "Enter");
+    ASSERT_TRUE(WaitForText(other, "Sent.")) << ScreenText(other);
+    SendKeys(other, "x");
+    ASSERT_TRUE(WaitForText(other, "[Q]uit:")) << ScreenText(other);
+    // Node 1, waiting at its key, shows it by itself.
+    ASSERT_TRUE(WaitForText(run_, "Message from node 2, Jane Doe: Hello from the door", 10000)) << ScreenText(run_);
+
+    SendKeys(run_, "x");
+    ASSERT_TRUE(WaitForText(run_, "[Q]uit:")) << ScreenText(run_);
+    SendKeys(run_, "a");
+    ASSERT_TRUE(WaitForText(run_, "Your line: ")) << ScreenText(run_);
+    TypeText(run_, "counted");
+    SendKeys(run_, "Enter");
+    ASSERT_TRUE(WaitForText(run_, "Your lines: 1")) << ScreenText(run_);
+
+    SendKeys(run_, "l");
+    ASSERT_TRUE(WaitForText(run_, "More: [C]ontinue, [S]top, [N]on-stop?")) << ScreenText(run_);
+    std::string first = Shown(run_);
+    EXPECT_THAT(first, ::testing::HasSubstr("2026-01-01 Old Writer           paged line 1\n"));
+    EXPECT_THAT(first, ::testing::HasSubstr("paged line 23\n"));
+    EXPECT_THAT(first, ::testing::Not(::testing::HasSubstr("paged line 24")));
+    SendKeys(run_, "c");
+    ASSERT_TRUE(WaitForText(run_, "Press any key to continue...")) << ScreenText(run_);
+    EXPECT_THAT(Shown(run_), ::testing::HasSubstr("John Smith           counted\n"));
+    SendKeys(run_, "x");
+    ASSERT_TRUE(WaitForText(run_, "[Q]uit:")) << ScreenText(run_);
+    SendKeys(run_, "q");
+    EXPECT_EQ(WaitForExit(run_), 0);
+
+    // Node 1 has left: node 2 sees itself alone.
+    SendKeys(other, "w");
+    ASSERT_TRUE(WaitForText(other, "Press any key to continue...")) << ScreenText(other);
+    EXPECT_THAT(Shown(other), ::testing::Not(::testing::HasSubstr("John Smith")));
+    SendKeys(other, "x");
+    ASSERT_TRUE(WaitForText(other, "[Q]uit:")) << ScreenText(other);
+    SendKeys(other, "q");
+    EXPECT_EQ(WaitForExit(other), 0);
+    StopDoor(other);
+    EXPECT_EQ(FileLines(dir_ + "/WRITERS.DAT"), std::vector<std::string>{"John Smith" + std::string(20, ' ') + "       1"});
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ String ConfigFieldLine(int index) {
         case 18: return Line("MinutesLeft", s.MinutesLeft);
         case 19: return Line("MaxTime", s.MaxTime);
         case 20: return Line("TimeFloor", s.TimeFloor);
+        case 21: return Line("Alias", s.Alias);
+        case 22: return Line("HomePhone", s.HomePhone);
+        case 23: return Line("DataPhone", s.DataPhone);
+        case 24: return Line("LastCall", s.LastCall);
+        case 25: return Line("BirthDate", s.BirthDate);
+        case 26: return Line("PageLength", s.PageLength);
+        case 27: return Line("ExpertMode", s.ExpertMode);
+        case 28: return Line("TimesOn", s.TimesOn);
+        case 29: return Line("UserNumber", s.UserNumber);
+        case 30: return Line("Uploads", s.Uploads);
+        case 31: return Line("Downloads", s.Downloads);
         default: return String();
     }
 }

@@ -9,6 +9,6 @@
 // current directory.
 void ConfigFieldsLoad(const char* bbsType);
 
-constexpr int kConfigFieldCount = 21;
+constexpr int kConfigFieldCount = 32;
 // Field 'index' (0-based) as "Name=value".
 String ConfigFieldLine(int index);

@@ -100,6 +100,39 @@ void CheckLock() {
     Report("lock-leaves-data-alone", TextEquals(Contents("SHARED.DAT"), "line\r\n"));
 }
 
+// Three records of eight bytes: a place is moved, told and measured, a
+// record read and written by index, the file cut.
+void CheckRecords() {
+    ByteFile f;
+    bool open = FileOpen(f, MakeText("Records.Dat"), kFileCreate);
+    FileClose(f);
+    open = open && FileOpen(f, MakeText("RECORDS.DAT"), kFileUpdate);
+    bool written = FileWriteRecord(f, 0, "record-0", 8) && FileWriteRecord(f, 1, "record-1", 8) &&
+                   FileWriteRecord(f, 2, "record-2", 8) && FileWriteRecord(f, 1, "RECORD-1", 8);
+    Report("records-written", open && written && FileSize(f) == 24);
+    Report("record-past-the-end-refused", !FileWriteRecord(f, 4, "record-4", 8) && FileSize(f) == 24);
+    char record[8] = {};
+    bool read = FileReadRecord(f, 1, record, 8) && TextEquals(MakeText(record, 8), "RECORD-1");
+    Report("record-read-by-index", read && FileTell(f) == 16 && !FileReadRecord(f, 3, record, 8));
+    bool seeks = FileSeek(f, -8, kFromEnd) == 16 && FileSeek(f, -4, kFromCurrent) == 12 && FileSeek(f, 2, kFromStart) == 2;
+    Report("seek-from-each-origin", seeks && FileSeek(f, -3, kFromCurrent) == -1 && FileTell(f) == 2);
+    FileSeek(f, 0, kFromEnd);
+    bool cut = FileTruncate(f, 16) && FileSize(f) == 16 && FileTell(f) == 16 && !FileTruncate(f, 17);
+    Report("truncate", cut && !FileReadRecord(f, 2, record, 8) && FileReadRecord(f, 0, record, 8));
+    // Ranges of one handle that do not overlap are held at once, whichever
+    // lock the platform has.
+    bool ranges = FileLockRange(f, 0, 8, 0) && FileLockRange(f, 8, 8, 0);
+    FileUnlockRange(f, 0, 8);
+    FileUnlockRange(f, 8, 8);
+    Report("ranges-held-together", ranges && FileLock(f, 0));
+    FileUnlock(f);
+    FileClose(f);
+    bool reader = FileOpen(f, MakeText("records.dat"), kFileRead);
+    Report("read-handle-not-cut", reader && !FileTruncate(f, 0) && FileSize(f) == 16 && FileSeek(f, 0, 9) == -1);
+    FileClose(f);
+    Report("closed-file-has-no-place", FileTell(f) == -1 && FileSize(f) == -1 && FileSeek(f, 0, kFromStart) == -1);
+}
+
 void CheckDate() {
     ClockDate d = ClockToday();
     Report("date-in-range", d.year >= 1980 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.weekday < 7);
@@ -113,6 +146,8 @@ const char* const kFileChecksPassed =
     "kit-lines-cut-at-255=1\r\nrename=1\r\nrenamed-exists=1\r\nrename-onto-existing-fails=1\r\ndelete=1\r\n"
     "delete-absent-fails=1\r\nopen-absent-fails=1\r\nopen-empty-name-fails=1\r\nopen-bad-mode-fails=1\r\n"
     "closed-file-answers=1\r\nread-handle-refuses-writes=1\r\nlock-write-unlock=1\r\nlock-leaves-data-alone=1\r\n"
+    "records-written=1\r\nrecord-past-the-end-refused=1\r\nrecord-read-by-index=1\r\nseek-from-each-origin=1\r\n"
+    "truncate=1\r\nranges-held-together=1\r\nread-handle-not-cut=1\r\nclosed-file-has-no-place=1\r\n"
     "date-in-range=1\r\n";
 
 bool RunFileChecks(const String& resultName) {
@@ -121,6 +156,7 @@ bool RunFileChecks(const String& resultName) {
     CheckLongLines();
     CheckNames();
     CheckLock();
+    CheckRecords();
     CheckDate();
     FileClose(gResult);
     return true;

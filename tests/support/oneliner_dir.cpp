@@ -15,10 +15,11 @@ std::string MakeOneLinerDir() {
     return dir;
 }
 
-DoorRun StartOneLiner(const std::string& dir, const std::vector<std::string>& env) {
+DoorRun StartOneLiner(const std::string& dir, const std::vector<std::string>& env, const std::vector<std::string>& args) {
     std::string command = "cd '" + dir + "' && exec env";
     for (const auto& e : env) command += " '" + e + "'";
     command += " '" DOORKIT_ONELINER "'";
+    for (const auto& a : args) command += " '" + a + "'";
     return StartProgram({"sh", "-c", command});
 }
 

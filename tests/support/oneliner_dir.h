@@ -9,8 +9,9 @@
 
 std::string MakeOneLinerDir();
 // The one-liner wall started in 'dir' on a terminal of its own, with extra
-// "NAME=value" settings.
-DoorRun StartOneLiner(const std::string& dir, const std::vector<std::string>& env = {});
+// "NAME=value" settings and arguments.
+DoorRun StartOneLiner(const std::string& dir, const std::vector<std::string>& env = {},
+                      const std::vector<std::string>& args = {});
 // The lines of a file in 'dir', each without its CR LF; a last line
 // without one is kept as "<cut>" and the text.
 std::vector<std::string> FileLines(const std::string& path);

@@ -8,6 +8,10 @@
 #include "config/memory_notice.h"
 #include "door/door_clock.h"
 #include "door/door_state.h"
+#include "door/key_input.h"
+#include "door/paging.h"
+#include "door/random_numbers.h"
+#include "door/who_online.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/host/heap.h"
@@ -28,6 +32,12 @@ void WorldReset() {
     HeapReset(kDefaultHeapBytes);
     DoorState = DoorStateRecord{};
     StatusLineForget();
+    // The author's modules: the kit's idle limit, a fresh paging run, no
+    // node in the door, the generator unseeded.
+    DoorSetIdleLimit(-1);
+    PageStart();
+    WhoReset();
+    RandomSeed(0);
     CommStartup();
     ConsoleModelReset();
     KeyDecoderForgetLearned();

@@ -8,8 +8,9 @@
 //   2. the stores (control file, drop definitions, drop file, command
 //      line), forgotten before the heap they point into goes;
 //   3. the heap, at its default size;
-//   4. the door state zeroed, and the comm layer's switches and the kept
-//      local keys;
+//   4. the door state zeroed, the author's modules (idle limit, paging, who
+//      is in the door, the random generator), and the comm layer's
+//      switches and the kept local keys;
 //   5. the local side: the console's blank screen and key queue, the key
 //      decoder (nothing half-read, nothing learned, UTF-8), no local input
 //      descriptor, the ANSI emulator;

@@ -63,7 +63,7 @@ struct OtherNode {
     int release = -1;
 };
 
-OtherNode LockInOtherNode(const char* name) {
+OtherNode LockInOtherNode(const char* name, std::int32_t offset = 0, std::int32_t length = 0) {
     int ready[2], hold[2];
     if (pipe(ready) != 0 || pipe(hold) != 0) return {};
     pid_t pid = fork();
@@ -71,7 +71,9 @@ OtherNode LockInOtherNode(const char* name) {
         close(ready[0]);
         close(hold[1]);
         ByteFile f;
-        char c = FileOpen(f, MakeText(name), kFileAppend) && FileLock(f, 0) ? 'y' : 'n';
+        bool open = FileOpen(f, MakeText(name), length > 0 ? kFileUpdate : kFileAppend);
+        bool locked = open && (length > 0 ? FileLockRange(f, offset, length, 0) : FileLock(f, 0));
+        char c = locked ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         (void)!read(hold[0], &c, 1);
         _exit(0);
@@ -123,6 +125,29 @@ TEST(ByteFile, AWaitingLockIsTakenOnceTheOtherNodeLetsGo) {
     FileClose(f);
     waitpid(letter, nullptr, 0);
     waitpid(other.pid, nullptr, 0);
+}
+
+TEST(ByteFile, ARecordHeldByAnotherNodeLeavesTheOthersFree) {
+    ScopedScratchDir dir;
+    WriteFileBytes("SCORES.DAT", std::string(24, 'x'));
+    OtherNode other = LockInOtherNode("SCORES.DAT", 8, 8);
+    ASSERT_GT(other.pid, 0);
+    ByteFile f;
+    ASSERT_TRUE(FileOpen(f, MakeText("scores.dat"), kFileUpdate));
+    struct Case {
+        std::int32_t offset, length;
+        bool free;
+    } cases[] = {{0, 8, true}, {16, 8, true}, {8, 8, false}, {15, 2, false}, {4, 100, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileLockRange(f, c.offset, c.length, 0), c.free) << c.offset << "+" << c.length;
+        if (c.free) FileUnlockRange(f, c.offset, c.length);
+    }
+    EXPECT_FALSE(FileLock(f, 0));
+    EXPECT_FALSE(FileLockRange(f, -1, 8, 0));
+    EXPECT_FALSE(FileLockRange(f, 0, 0, 0));
+    LetGo(other);
+    EXPECT_TRUE(FileLockRange(f, 8, 8, 0));
+    FileClose(f);
 }
 
 }  // namespace
