@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/host/console_host.h"
-#include "terminal/ansi_state.h"
+#include "terminal/ansi_parser.h"
 #include "terminal/local_ansi.h"
 
 namespace {
@@ -29,7 +29,7 @@ void CheckModel() {
     Check("window not empty", gConsole.left <= gConsole.right && gConsole.top <= gConsole.bottom);
     Check("cursor inside the window", gConsole.column >= gConsole.left && gConsole.column <= gConsole.right &&
                                           gConsole.row >= gConsole.top && gConsole.row <= gConsole.bottom);
-    Check("sequence within its bound", AnsiState.SequenceBuffer.length <= kSequenceMax);
+    Check("sequence within its bound", AnsiParser.SequenceBuffer.length <= kSequenceMax);
 }
 
 // The screen and cursor of two runs are the same.

@@ -9,7 +9,7 @@
 #include "base/helpers.h"
 #include "config/command_line.h"
 #include "door/door_state.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 
 namespace {
 

@@ -71,6 +71,7 @@ std::uint16_t ReceiveWaiting(int port) {
     while (FossilLineReceived(port) == 0) {
         if (!Carrier(port)) return static_cast<std::uint16_t>(kTimeout << 8);
         FossilLineWait(port);
+        if (FossilLineTickDue()) FossilServiceTick();
     }
     return FossilLineTake(port);
 }
@@ -100,6 +101,7 @@ bool WaitToSend(int port, SendWait wait) {
             return false;
         }
         FossilLineWait(port);
+        if (FossilLineTickDue()) FossilServiceTick();
     }
     return true;
 }
@@ -318,6 +320,7 @@ bool FossilServiceServe(SerialCallRegisters& regs, std::uint16_t signature) {
     if (!served && function <= kFossilHighestFunction && regs.dx < kFossilPorts && FossilLineServes(regs.dx + 1))
         served = ServePort(regs, regs.dx + 1, function, al);
     gBusy = false;
+    if (FossilLineTickDue()) FossilServiceTick();
     return served;
 }
 

@@ -71,6 +71,10 @@ void FossilLineLook(int port);
 std::uint32_t FossilLineTicks();
 // Calls a routine function 16h added, as the timer tick calls it.
 void FossilLineRunTick(void (*routine)());
+// True once for each timer tick whose routines the driver's own timer does
+// not run (a PC without one): the service runs them then, at the end of a
+// call or within a wait, at most once a tick.
+bool FossilLineTickDue();
 // The driver's name as a far pointer (segment in the high half) for the
 // information record.
 std::uint32_t FossilLineName();

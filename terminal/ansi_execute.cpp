@@ -1,6 +1,6 @@
 // Commands and characters to console operations: cursor moves, erasures,
 // graphic rendition and the control characters of the local ANSI emulator.
-#include "terminal/ansi_state.h"
+#include "terminal/ansi_execute.h"
 
 #include <cstdint>
 
@@ -45,6 +45,28 @@ constexpr int kControlCount = static_cast<int>(sizeof kControlTable / sizeof kCo
 constexpr int kBellHertz = 2000;
 constexpr int kBellMs = 75;
 
+// The parameters of the command being run, read in turn.
+struct ParameterReader {
+    const AnsiCall* call = nullptr;
+    int next = 0;
+    bool restShown = false;
+};
+ParameterReader gParameters;
+
+void LocalPutChar(char ch);
+
+// The next parameter, -1 past the last; reaching one that is too long shows
+// the rest of the sequence as text first.
+int NextParameter() {
+    ParameterReader& p = gParameters;
+    if (p.next < p.call->count) return p.call->values[p.next++];
+    if (p.call->tooLong && !p.restShown) {
+        p.restShown = true;
+        AnsiShowText(p.call->rest, p.call->restLength);
+    }
+    return -1;
+}
+
 // The cursor moves of A to D: -1 (no parameter) counts as 1.
 int Count() {
     int n = NextParameter();
@@ -80,7 +102,7 @@ constexpr SgrLookup kSgrLookup = BuildSgrLookup();
 // Select graphic rendition: every parameter of the sequence in turn.
 void Rendition() {
     AnsiRendition& pen = AnsiState.Rendition;
-    if (AnsiState.SequenceBuffer.length == 2) pen = {};  // ESC "[" with no parameter characters
+    if (gParameters.call->bare) pen = {};  // ESC "[" with no parameter characters
     for (int n = NextParameter(); n >= 0; n = NextParameter()) {
         const SgrRow& row = kSgrLookup.row[n];
         switch (row.effect) {
@@ -95,6 +117,16 @@ void Rendition() {
         }
         if (row.pending) AnsiState.AnsiPending = true;
     }
+}
+
+// Cursor position: row, then column, each 1 when left out.
+void Position() {
+    int toRow = NextParameter();
+    int toColumn = NextParameter();
+    if (toRow < 1) toRow = 1;
+    if (toColumn < 1) toColumn = 1;
+    // Beyond the screen the cursor stays; values are not cut down.
+    if (toColumn <= kScreenColumns && toRow <= kScreenRows) ConsoleGoto(toColumn, toRow);
 }
 
 // Blanks whole rows top to bottom of the screen, whatever the window was;
@@ -148,20 +180,9 @@ constexpr CharAction ActionOf(std::uint8_t ch) {
     return index >= 0 && index < kControlCount ? kControlTable[index] : CharAction::Glyph;
 }
 
-// The characters that go to the console as they are: neither ESC nor a
-// control character with a meaning.
-struct GlyphLookup {
-    bool plain[256];
-};
-
-constexpr GlyphLookup BuildGlyphLookup() {
-    GlyphLookup lookup{};
-    for (int ch = 0; ch < 256; ++ch)
-        lookup.plain[ch] = ch != kEsc && ActionOf(static_cast<std::uint8_t>(ch)) == CharAction::Glyph;
-    return lookup;
-}
-
-constexpr GlyphLookup kGlyphLookup = BuildGlyphLookup();
+// The characters that go to the console as they are: no control character
+// with a meaning.
+constexpr bool Plain(std::uint8_t ch) { return ActionOf(ch) == CharAction::Glyph; }
 
 // The next character's colours onto the console, pending attributes first.
 void TakeRendition() {
@@ -170,51 +191,32 @@ void TakeRendition() {
     ConsoleSetBack(AnsiState.Rendition.AnsiBackground);
 }
 
-}  // namespace
+// The TAB action: to the next stop of 8, past column 72 to the next row.
+void LocalTab() {
+    int c = ConsoleColumn();
+    if (c < kScreenColumns) {
+        do ++c;
+        while (c % 8 != 0);
+    }
+    if (c == kScreenColumns) c = 1;
+    ConsoleGoto(c, ConsoleRow());
+    if (c == 1) ConsoleWriteLine("");
+}
 
-void AnsiExecute(AnsiCommand command) {
-    if (command == AnsiCommand::None) return;
-    // The parameter is read before the position: a too-long one is shown as
-    // text first, and the move starts from where that text ended.
-    // Only the moves and the save read the position.
-    int n = command <= AnsiCommand::Left ? Count() : 0;
-    bool readsPosition = command <= AnsiCommand::Left || command == AnsiCommand::Save;
-    int column = readsPosition ? ConsoleColumn() : 0;
-    int row = readsPosition ? ConsoleRow() : 0;
-    switch (command) {
-        case AnsiCommand::Up: ConsoleGoto(column, Clamp(row - n, 1, row)); break;
-        case AnsiCommand::Down: ConsoleGoto(column, Clamp(row + n, row, kScreenRows)); break;
-        case AnsiCommand::Right: ConsoleGoto(Clamp(column + n, column, kScreenColumns), row); break;
-        case AnsiCommand::Left: ConsoleGoto(Clamp(column - n, 1, column), row); break;
-        case AnsiCommand::Position: {
-            int toRow = NextParameter();
-            int toColumn = NextParameter();
-            if (toRow < 1) toRow = 1;
-            if (toColumn < 1) toColumn = 1;
-            // Beyond the screen the cursor stays; values are not cut down.
-            if (toColumn <= kScreenColumns && toRow <= kScreenRows) ConsoleGoto(toColumn, toRow);
-            break;
-        }
-        case AnsiCommand::EraseDisplay: EraseDisplay(); break;
-        case AnsiCommand::EraseLine:
-            ConsoleSetBack(kBlack);
-            ConsoleClearEol();
-            break;
-        case AnsiCommand::Rendition: Rendition(); break;
-        case AnsiCommand::Save:
-            AnsiState.SavedRow = row;
-            AnsiState.SavedColumn = column;
-            break;
-        case AnsiCommand::Restore:
-            // A saved position is restored at most once.
-            if (AnsiState.SavedRow >= 0) ConsoleGoto(AnsiState.SavedColumn, AnsiState.SavedRow);
-            AnsiState.SavedRow = -1;
-            AnsiState.SavedColumn = -1;
-            break;
-        case AnsiCommand::None: break;
+// The BS action: blanks the character left of the cursor, across row ends.
+void LocalBackspace() {
+    int column = ConsoleColumn();
+    int row = ConsoleRow();
+    if (column > 1) {
+        ConsoleWriteChars("\b \b", 3);
+    } else if (row > 1) {
+        ConsoleGoto(kScreenColumns, row - 1);
+        ConsoleWriteChars(" ", 1);
+        ConsoleGoto(kScreenColumns, row - 1);
     }
 }
 
+// Renders one character: pending attributes, colours, control characters.
 void LocalPutChar(char ch) {
     TakeRendition();
     switch (ActionOf(static_cast<std::uint8_t>(ch))) {
@@ -243,38 +245,60 @@ void LocalPutChar(char ch) {
     }
 }
 
-int LocalPutGlyphs(const char* chars, int count) {
-    int n = 0;
-    while (n < count && kGlyphLookup.plain[static_cast<std::uint8_t>(chars[n])]) ++n;
-    if (n == 0) return 0;
-    TakeRendition();
-    ConsoleWriteChars(chars, n);
-    return n;
-}
+}  // namespace
 
-void LocalPutText(const String& text) {
-    for (int i = 0; i < text.length; ++i) LocalPutChar(text.chars[i]);
-}
+AnsiStateRecord AnsiState;
 
-void LocalTab() {
-    int c = ConsoleColumn();
-    if (c < kScreenColumns) {
-        do ++c;
-        while (c % 8 != 0);
+void AnsiExecuteReset() { AnsiState = AnsiStateRecord{}; }
+
+void AnsiExecute(const AnsiCall& call) {
+    AnsiCommand command = call.command;
+    if (command == AnsiCommand::None) return;
+    gParameters = ParameterReader{&call, 0, false};
+    // The parameter is read before the position: a too-long one is shown as
+    // text first, and the move starts from where that text ended.
+    // Only the moves and the save read the position.
+    int n = command <= AnsiCommand::Left ? Count() : 0;
+    bool readsPosition = command <= AnsiCommand::Left || command == AnsiCommand::Save;
+    int column = readsPosition ? ConsoleColumn() : 0;
+    int row = readsPosition ? ConsoleRow() : 0;
+    switch (command) {
+        case AnsiCommand::Up: ConsoleGoto(column, Clamp(row - n, 1, row)); break;
+        case AnsiCommand::Down: ConsoleGoto(column, Clamp(row + n, row, kScreenRows)); break;
+        case AnsiCommand::Right: ConsoleGoto(Clamp(column + n, column, kScreenColumns), row); break;
+        case AnsiCommand::Left: ConsoleGoto(Clamp(column - n, 1, column), row); break;
+        case AnsiCommand::Position: Position(); break;
+        case AnsiCommand::EraseDisplay: EraseDisplay(); break;
+        case AnsiCommand::EraseLine:
+            ConsoleSetBack(kBlack);
+            ConsoleClearEol();
+            break;
+        case AnsiCommand::Rendition: Rendition(); break;
+        case AnsiCommand::Save:
+            AnsiState.SavedRow = row;
+            AnsiState.SavedColumn = column;
+            break;
+        case AnsiCommand::Restore:
+            // A saved position is restored at most once.
+            if (AnsiState.SavedRow >= 0) ConsoleGoto(AnsiState.SavedColumn, AnsiState.SavedRow);
+            AnsiState.SavedRow = -1;
+            AnsiState.SavedColumn = -1;
+            break;
+        case AnsiCommand::None: break;
     }
-    if (c == kScreenColumns) c = 1;
-    ConsoleGoto(c, ConsoleRow());
-    if (c == 1) ConsoleWriteLine("");
 }
 
-void LocalBackspace() {
-    int column = ConsoleColumn();
-    int row = ConsoleRow();
-    if (column > 1) {
-        ConsoleWriteChars("\b \b", 3);
-    } else if (row > 1) {
-        ConsoleGoto(kScreenColumns, row - 1);
-        ConsoleWriteChars(" ", 1);
-        ConsoleGoto(kScreenColumns, row - 1);
+void AnsiShowText(const char* chars, int count) {
+    int i = 0;
+    while (i < count) {
+        int n = 0;
+        while (i + n < count && Plain(static_cast<std::uint8_t>(chars[i + n]))) ++n;
+        if (n == 0) {
+            LocalPutChar(chars[i++]);
+            continue;
+        }
+        TakeRendition();
+        ConsoleWriteChars(chars + i, n);
+        i += n;
     }
 }

@@ -1,27 +1,35 @@
-// The local ANSI emulator's entry points and its one state for the door run.
+// The local ANSI emulator's entry points: what the parser decodes goes to
+// the executor.
 #include "terminal/local_ansi.h"
 
-#include "terminal/ansi_state.h"
+#include "terminal/ansi_execute.h"
+#include "terminal/ansi_parser.h"
 
-AnsiStateRecord AnsiState;
+namespace {
 
-void AnsiReset() { AnsiState = AnsiStateRecord{}; }
+void Run(const AnsiItem& item) {
+    if (item.kind == AnsiItemKind::Text) AnsiShowText(item.chars, item.count);
+    else if (item.kind == AnsiItemKind::Command) AnsiExecute(*item.call);
+}
+
+}  // namespace
+
+void AnsiReset() {
+    AnsiParserReset();
+    AnsiExecuteReset();
+}
 
 void LocalAnsiWrite(const String& text) {
     int i = 0;
     while (i < text.length) {
-        // Outside a sequence, runs of plain glyphs go to the console in one
-        // write and whole sequences to their command; everything else goes
-        // through the parser a character at a time.
-        int taken = 0;
-        if (AnsiState.SequenceBuffer.length == 0) {
-            taken = LocalPutGlyphs(text.chars + i, text.length - i);
-            if (taken == 0) taken = AnsiFeedSequence(text.chars + i, text.length - i);
-        }
-        if (taken > 0) {
-            i += taken;
-        } else {
-            AnsiFeedChar(text.chars[i++]);
-        }
+        AnsiItem item;
+        i += AnsiDecode(text.chars + i, text.length - i, &item);
+        Run(item);
     }
+}
+
+void AnsiFeedChar(char ch) {
+    AnsiItem item;
+    AnsiDecode(&ch, 1, &item);
+    Run(item);
 }

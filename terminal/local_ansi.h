@@ -9,3 +9,5 @@ void AnsiReset();
 // Renders a string on the local console as an ANSI terminal would; a
 // sequence may continue in the next string.
 void LocalAnsiWrite(const String& text);
+// The same for one character, the parser taking it alone.
+void AnsiFeedChar(char ch);

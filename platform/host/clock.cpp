@@ -99,3 +99,32 @@ std::int64_t ClockSteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+std::int64_t ClockSteadyNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+namespace {
+
+// The reading is made at the look's first ask: a look that asks nothing
+// reads no clock.
+thread_local int tLookDepth = 0;
+thread_local std::int64_t tLookNs = -1;
+
+}  // namespace
+
+void ClockLookBegin() {
+    if (tLookDepth++ == 0) tLookNs = -1;
+}
+
+void ClockLookEnd() {
+    if (tLookDepth > 0) --tLookDepth;
+}
+
+std::int64_t ClockLookNs() {
+    if (tLookDepth == 0) return ClockSteadyNs();
+    if (tLookNs < 0) tLookNs = ClockSteadyNs();
+    return tLookNs;
+}

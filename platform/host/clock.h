@@ -22,3 +22,14 @@ void ClockStart();
 // A monotonic clock in milliseconds, for the key decoder's delays and the
 // idle wait; real time, whatever the door clock's rate.
 std::int64_t ClockSteadyMs();
+// The same in nanoseconds, for the pacing of the lines.
+std::int64_t ClockSteadyNs();
+
+// A look at the lines reads the clock once, at its first ask, and all it
+// does (the endpoints' pacing, their deadlines) takes that reading: a flood
+// costs one reading a look, not one a byte. Looks nest; the time is the
+// calling thread's, as only one thread moves the lines at a time.
+void ClockLookBegin();
+void ClockLookEnd();
+// The time of the look under way, or the clock itself outside one.
+std::int64_t ClockLookNs();

@@ -26,25 +26,74 @@ bool HasControlByte(const char* value) {
     return false;
 }
 
-bool OpenByValue(Endpoint& e, const char* value) {
-    if (HasControlByte(value)) {
-        // Falls through to the warning below.
-    } else if (std::strcmp(value, "none") == 0) {
-        return true;
-    } else if (std::strcmp(value, "stdio") == 0) {
-        return EndpointOpenStdio(e);
-    } else if (const char* rest = After(value, "listen:")) {
-        return EndpointOpenListen(e, rest);
-    } else if (const char* rest = After(value, "connect:")) {
-        return EndpointOpenConnect(e, rest);
-    } else if (const char* rest = After(value, "fd:")) {
-        char* end = nullptr;
-        long fd = std::strtol(rest, &end, 10);
-        bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
-        if (digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535) return EndpointOpenFd(e, static_cast<int>(fd));
-    } else if (value[0] == '/') {
-        return EndpointOpenDevice(e, value);
+bool OpenNone(Endpoint&, const char*) { return true; }
+bool OpenStdio(Endpoint& e, const char*) { return EndpointOpenStdio(e); }
+
+// A descriptor's number, 0 to 65535, digits only; -1 for anything else.
+long FdNumber(const char* rest) {
+    char* end = nullptr;
+    long fd = std::strtol(rest, &end, 10);
+    bool digitsOnly = rest[0] >= '0' && rest[0] <= '9';
+    return digitsOnly && end != rest && *end == '\0' && fd >= 0 && fd <= 65535 ? fd : -1;
+}
+
+bool IsFdNumber(const char* rest) { return FdNumber(rest) >= 0; }
+bool OpenFd(Endpoint& e, const char* rest) { return EndpointOpenFd(e, static_cast<int>(FdNumber(rest))); }
+
+// The endpoint kinds: what a DOORKIT_COMn value starts with, what opens it
+// (given the rest; a device its whole path), and the defaults it gives the
+// options the sysop left. With telnet the character set is asked of the
+// caller's terminal whatever the kind says. Where nobody can ask and a BBS
+// may stand between (stdio), the caller's typing is read as UTF-8 or the
+// PC's characters alike. DEL stays DEL only on a serial device, whose
+// callers' terminals send Backspace as BS.
+struct EndpointKind {
+    const char* prefix;
+    bool whole;        // the value is the prefix alone
+    bool keepsPrefix;  // the opener is given the whole value
+    bool (*accepts)(const char* rest);  // nullptr: any rest
+    bool (*open)(Endpoint& e, const char* rest);
+    bool telnet;
+    const char* charset;
+    const char* del;
+};
+
+constexpr EndpointKind kKinds[] = {
+    {"none", true, false, nullptr, OpenNone, false, "cp437", "bs"},
+    {"stdio", true, false, nullptr, OpenStdio, false, "any-in", "bs"},
+    {"listen:", false, false, nullptr, EndpointOpenListen, true, "cp437", "bs"},
+    {"connect:", false, false, nullptr, EndpointOpenConnect, false, "cp437", "bs"},
+    {"fd:", false, false, IsFdNumber, OpenFd, false, "cp437", "bs"},
+    {"/", false, true, nullptr, EndpointOpenDevice, false, "cp437", "keep"},
+};
+
+// The kind 'value' names, or nullptr; '*rest' what its opener is given.
+const EndpointKind* KindOf(const char* value, const char** rest) {
+    if (value == nullptr) return nullptr;
+    for (const EndpointKind& k : kKinds) {
+        const char* after = After(value, k.prefix);
+        if (after == nullptr || (k.whole && *after != '\0')) continue;
+        *rest = k.keepsPrefix ? value : after;
+        return k.accepts == nullptr || k.accepts(*rest) ? &k : nullptr;
     }
+    return nullptr;
+}
+
+// The defaults of the options the sysop left, for a line of 'kind' (nullptr:
+// none) with or without telnet; a line a drop file handed over reads its
+// caller's typing as UTF-8 or the PC's characters alike, as stdio does.
+const char* DefaultCharset(const EndpointKind* kind, bool telnet, bool handedOver) {
+    if (telnet) return "auto";
+    if (handedOver) return "any-in";
+    return kind != nullptr ? kind->charset : "cp437";
+}
+const char* DefaultDel(const EndpointKind* kind) { return kind != nullptr ? kind->del : "bs"; }
+
+bool OpenByValue(Endpoint& e, const char* value) {
+    const char* rest = nullptr;
+    const EndpointKind* kind = HasControlByte(value) ? nullptr : KindOf(value, &rest);
+    // A kind's opener says itself what failed.
+    if (kind != nullptr) return kind->open(e, rest);
     KitWarn("DOORKIT_COM%d=\"%s\" is no endpoint (none, stdio, listen:HOST:PORT, "
             "connect:HOST:PORT, fd:N or a device path); the port has no carrier", e.port,
             SettingShown(value).c_str());
@@ -76,36 +125,25 @@ const char* ReadChoice(int port, const char* option, const char* const* choices,
 
 bool IsOn(const char* choice, bool otherwise) { return choice != nullptr ? std::strcmp(choice, "1") == 0 : otherwise; }
 
-bool IsStdio(const char* value) { return value != nullptr && std::strcmp(value, "stdio") == 0; }
-
-// The character set a line takes when the sysop chose none: telnet asks the
-// caller's terminal; where nobody can ask and a BBS may stand between
-// (stdio, a line a drop file handed over), the caller's typing is read as
-// UTF-8 or the PC's characters alike; otherwise the PC's.
-const char* DefaultCharset(const char* value, bool telnet, bool handedOver) {
-    if (telnet) return "auto";
-    return handedOver || IsStdio(value) ? "any-in" : "cp437";
-}
-
-// DEL stays DEL only on a serial device, whose callers' terminals send
-// Backspace as BS; every socket, descriptor and stdio caller's DEL erases.
-const char* DefaultDel(const char* value) { return value != nullptr && value[0] == '/' ? "keep" : "bs"; }
-
 // Opens 'value' (nullptr: none) as the port's endpoint, with the options
-// the settings chose and, for those they left, the defaults of its kind:
-// telnet on 'telnetByDefault'. The log names the line and its character set.
-void OpenPort(int port, const char* value, bool telnetByDefault, bool handedOver) {
+// the settings chose and, for those they left, the defaults of its kind;
+// 'telnet' overrides the kind's (a line handed over says whether it speaks
+// telnet). The log names the line and its character set.
+void OpenPort(int port, const char* value, const bool* telnet) {
     const EndpointChoice& c = gChoices[port - 1];
     Endpoint& e = gEndpoints[port - 1];
     e = Endpoint();
     e.port = port;
+    const char* rest = nullptr;
+    const EndpointKind* kind = KindOf(value, &rest);
+    bool telnetByDefault = telnet != nullptr ? *telnet : kind != nullptr && kind->telnet;
     e.options.telnet = IsOn(c.telnet, telnetByDefault);
-    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(value, e.options.telnet, handedOver);
+    const char* charset = c.charset != nullptr ? c.charset : DefaultCharset(kind, e.options.telnet, telnet != nullptr);
     e.options.utf8 = std::strcmp(charset, "utf8") == 0;
     e.options.utf8In = std::strcmp(charset, "utf8-in") == 0;
     e.options.anyIn = std::strcmp(charset, "any-in") == 0;
     e.options.charsetAuto = std::strcmp(charset, "auto") == 0;
-    const char* del = c.del != nullptr ? c.del : DefaultDel(value);
+    const char* del = c.del != nullptr ? c.del : DefaultDel(kind);
     e.options.delAsBs = std::strcmp(del, "bs") == 0;
     e.options.paceOutput = IsOn(c.pace, false);
     if (value == nullptr) return;
@@ -135,11 +173,13 @@ EndpointChoice EndpointChoiceFromSettings(int port) {
     if (c.named) c.value = value;
     // The defaults below only word the warnings as the endpoint named here
     // would take them.
-    bool telnet = c.named && After(value, "listen:") != nullptr;
+    const char* rest = nullptr;
+    const EndpointKind* kind = KindOf(value, &rest);
+    bool telnet = kind != nullptr && kind->telnet;
     c.telnet = ReadChoice(port, "TELNET", kOnOff, telnet ? "1" : "0");
     telnet = IsOn(c.telnet, telnet);
-    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(value, telnet, false));
-    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(value));
+    c.charset = ReadChoice(port, "CHARSET", kCharsets, DefaultCharset(kind, telnet, false));
+    c.del = ReadChoice(port, "DEL", kDelChoices, DefaultDel(kind));
     c.pace = ReadChoice(port, "PACE", kOnOff, "0");
     return c;
 }
@@ -149,8 +189,7 @@ void EndpointsStart(const EndpointChoice (&lines)[kEndpointPorts]) {
     for (int port = 1; port <= kEndpointPorts; ++port) {
         gChoices[port - 1] = lines[port - 1];
         const EndpointChoice& c = gChoices[port - 1];
-        const char* value = c.named ? c.value.c_str() : nullptr;
-        OpenPort(port, value, value != nullptr && After(value, "listen:") != nullptr, false);
+        OpenPort(port, c.named ? c.value.c_str() : nullptr, nullptr);
     }
 }
 
@@ -164,7 +203,7 @@ bool EndpointsOpenHandedOver(int port, const char* value, bool telnet) {
     if (port < 1 || port > kEndpointPorts) return false;
     Endpoint& e = gEndpoints[port - 1];
     if (e.ops != nullptr && e.ops->close != nullptr) e.ops->close(e);
-    OpenPort(port, value, telnet, true);
+    OpenPort(port, value, &telnet);
     return gEndpoints[port - 1].ops != nullptr;
 }
 

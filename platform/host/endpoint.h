@@ -129,12 +129,6 @@ bool EndpointsNoteDoorPort(int port);
 // sysop's console must not use them.
 bool EndpointsUseStdio();
 
-// What an endpoint calls when something changed that none of its
-// descriptors shows (a modem line seen by a thread of its own, a SIGHUP):
-// whoever holds the line looks again soon (a sleeping wait is woken).
-// Thread- and async-signal-safe.
-void BusWake();
-
 // The kinds. Each answers false (the endpoint left as none) when it cannot
 // be opened, after its one line on stderr.
 bool EndpointOpenMemory(Endpoint& e);  // tests attach it through memory_endpoint.h

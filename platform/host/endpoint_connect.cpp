@@ -1,7 +1,5 @@
 // connect:HOST:PORT: a raw TCP connection made at platform start is the line.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,9 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/endpoint_stream.h"
+#include "platform/host/endpoint_socket.h"
 #include "platform/host/kit_log.h"
-#include "platform/host/socket_address.h"
 
 namespace {
 
@@ -44,18 +41,8 @@ int ConnectTo(const addrinfo* a) {
 }  // namespace
 
 bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
-    HostPort where;
-    if (!ParseHostPort(hostPort, where)) {
-        KitWarn("COM%d: connect:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port,
-                hostPort);
-        return false;
-    }
-    const char* why = nullptr;
-    addrinfo* list = ResolveHostPort(where, false, &why);
-    if (list == nullptr) {
-        KitWarn("COM%d: cannot connect to %s: %s; the port has no carrier", e.port, hostPort, why);
-        return false;
-    }
+    addrinfo* list = SocketLineAddresses(e, "connect", "connect to", hostPort, false);
+    if (list == nullptr) return false;
     int fd = -1;
     int error = ECONNREFUSED;
     for (const addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
@@ -68,13 +55,5 @@ bool EndpointOpenConnect(Endpoint& e, const char* hostPort) {
                 std::strerror(error));
         return false;
     }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    StreamState& s = StreamClaim(e);
-    s.readFd = s.writeFd = fd;
-    s.ownsFds = true;
-    s.sockets = true;
-    if (StreamStart(e, s, &kStreamOps)) return true;
-    close(fd);
-    return false;
+    return SocketLineStart(e, fd);
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/host/endpoint_stream.h"
+#include "platform/host/endpoint_wake.h"
 
 namespace {
 
@@ -77,11 +78,11 @@ void WatchLines(DeviceState* d, int fd) {
         int modem = 0;
         if (ioctl(fd, TIOCMGET, &modem) != 0) {  // the device is gone, and its carrier with it
             d->lines.store(0);
-            BusWake();
+            EndpointsWake();
             break;
         }
         std::uint8_t lines = LinesFrom(modem);
-        if (lines != d->lines.exchange(lines)) BusWake();
+        if (lines != d->lines.exchange(lines)) EndpointsWake();
     }
     close(fd);
 }

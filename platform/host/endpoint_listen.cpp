@@ -1,7 +1,6 @@
 // listen:HOST:PORT: waits at platform start for one caller, then that
 // connection is the line (speaking telnet unless switched off).
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/endpoint_stream.h"
+#include "platform/host/endpoint_socket.h"
 #include "platform/host/kit_log.h"
 #include "platform/host/socket_address.h"
 
@@ -56,19 +55,10 @@ int ListenOn(const addrinfo* list, bool anyHost) {
 }  // namespace
 
 bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
-    HostPort where;
-    if (!ParseHostPort(hostPort, where)) {
-        KitWarn("COM%d: listen:%s is not HOST:PORT with a PORT of 1 to 65535; the port has no carrier", e.port,
-                hostPort);
-        return false;
-    }
-    const char* why = nullptr;
-    addrinfo* list = ResolveHostPort(where, true, &why);
-    if (list == nullptr) {
-        KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort, why);
-        return false;
-    }
-    int listener = ListenOn(list, where.host[0] == '\0');
+    bool anyHost = false;
+    addrinfo* list = SocketLineAddresses(e, "listen", "listen on", hostPort, true, &anyHost);
+    if (list == nullptr) return false;
+    int listener = ListenOn(list, anyHost);
     freeaddrinfo(list);
     if (listener < 0) {
         KitWarn("COM%d: cannot listen on %s: %s; the port has no carrier", e.port, hostPort,
@@ -89,13 +79,5 @@ bool EndpointOpenListen(Endpoint& e, const char* hostPort) {
                 std::strerror(acceptError));
         return false;
     }
-    int on = 1;
-    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a key's echo goes out at once
-    StreamState& s = StreamClaim(e);
-    s.readFd = s.writeFd = caller;
-    s.ownsFds = true;
-    s.sockets = true;
-    if (StreamStart(e, s, &kStreamOps)) return true;
-    close(caller);
-    return false;
+    return SocketLineStart(e, caller);
 }

@@ -1,7 +1,10 @@
 #include "platform/host/endpoint_stream.h"
+
+#include "platform/host/clock.h"
+#include "platform/host/endpoint_wake.h"
 #include "platform/host/kit_log.h"
+#include "platform/host/stream_filters.h"
 #include "platform/host/terminal_charset.h"
-#include "platform/host/kit_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,21 +18,13 @@
 
 namespace {
 
-constexpr int kDel = 0x7F;
-constexpr int kBackspace = 0x08;
 // Bytes read from a descriptor in one go.
-constexpr int kReadChunk = 4096;
+constexpr int kReadChunk = kStreamInMax;
 // How long the end of the door waits for a slow peer to take the rest.
 constexpr int kCloseDrainMs = 2000;
 constexpr int kCloseDrainStepMs = 50;
 
 StreamState gStreams[kEndpointPorts];
-
-std::int64_t NowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 std::int64_t CharNs(std::int32_t bps) {
     if (bps <= 0) bps = kStreamDefaultBps;
@@ -40,7 +35,7 @@ std::int64_t CharNs(std::int32_t bps) {
 // clock on by what it lets through. Credit older than the slack is lost, as
 // a line that stood idle carries nothing.
 int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockLookNs();
     if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
     int n = 0;
     while (n < want && next <= now) {
@@ -51,7 +46,7 @@ int PaceTake(std::int64_t& next, std::int64_t charNs, int want) {
 }
 
 int MsUntil(std::int64_t when) {
-    std::int64_t left = when - NowNs();
+    std::int64_t left = when - ClockLookNs();
     if (left <= 0) return 0;
     return static_cast<int>((left + 999'999) / 1'000'000);
 }
@@ -76,7 +71,7 @@ void NoteTerminal(const StreamState& s) {
 // a size sent after the type is logged too.
 void NoteTerminalWhenSized(StreamState& s) {
     if (!s.terminalNotePending) return;
-    if (!s.telnet.sizeAnswered && NowNs() < s.charsetDueNs) return;
+    if (!s.telnet.sizeAnswered && ClockLookNs() < s.charsetDueNs) return;
     s.terminalNotePending = false;
     NoteTerminal(s);
 }
@@ -88,7 +83,7 @@ bool CharsetSettled(StreamState& s) {
     if (!s.options.charsetAuto) return true;
     const TelnetFilter& t = s.telnet;
     bool answered = t.telnet != nullptr && t.terminalAnswered;
-    if (!answered && NowNs() < s.charsetDueNs) return false;
+    if (!answered && ClockLookNs() < s.charsetDueNs) return false;
     s.options.charsetAuto = false;
     s.options.utf8 = answered && TerminalSpeaksUtf8(t.terminal);
     s.utf8 = Utf8Decoder();
@@ -105,52 +100,24 @@ bool CharsetSettled(StreamState& s) {
     return true;
 }
 
-// A lead byte of an any-in line waits this long for the rest of its
-// sequence; then it is the PC character it is. A UTF-8 terminal sends a
-// character's bytes in one write, so they arrive together.
-constexpr std::int64_t kSequenceWaitNs = 50'000'000;
-
-// Decoded bytes into the input queue, DEL as Backspace where asked.
-void PushDecoded(StreamState& s, std::uint8_t* bytes, int n) {
-    for (int i = 0; i < n; ++i)
-        if (bytes[i] == kDel && s.options.delAsBs) bytes[i] = kBackspace;
-    QueuePush(s.in, bytes, n);
-}
-
 // Takes bytes from the caller through the filters into the input queue.
 void TakeIn(StreamState& s, const std::uint8_t* raw, int n) {
-    std::uint8_t data[kReadChunk];
-    if (s.options.telnet && s.telnet.telnet != nullptr) {
-        n = TelnetFilterInput(s.telnet, raw, n, NowNs() / 1'000'000, data, kReadChunk, s.replies);
-        raw = data;
-    }
-    for (int i = 0; i < n; ++i) {
-        std::uint8_t decoded[kCharsetMaxDecoded];
-        int count = 1;
-        decoded[0] = raw[i];
-        if (s.options.anyIn) {
-            count = CharsetDecodeTolerant(s.utf8, raw[i], decoded);
-        } else if (s.options.utf8 || s.options.utf8In) {
-            int ch = CharsetDecode(s.utf8, raw[i]);
-            count = ch < 0 ? 0 : 1;
-            decoded[0] = static_cast<std::uint8_t>(ch);
-        }
-        PushDecoded(s, decoded, count);
-    }
-    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) s.sequenceDueNs = NowNs() + kSequenceWaitNs;
+    std::uint8_t data[kStreamInMax + kStreamInSpare];
+    n = StreamFilterIn(s, raw, n, data);
+    QueuePush(s.in, data, n);
 }
 
-// An open sequence of an any-in line whose rest did not come in time.
-void ReleaseSequence(StreamState& s) {
-    if (!s.options.anyIn || !CharsetDecodeOpen(s.utf8) || NowNs() < s.sequenceDueNs) return;
-    if (QueueRoom(s.in) < kCharsetMaxDecoded) return;  // the next look, once the UART took some
-    std::uint8_t held[kCharsetMaxDecoded];
-    PushDecoded(s, held, CharsetDecodeRelease(s.utf8, held));
+// What a filter held back and is due now (a sequence whose rest did not
+// come in time) reaches the input queue.
+void ReleaseHeld(StreamState& s) {
+    if (QueueRoom(s.in) < StreamFilterSpare(s)) return;  // the next look, once the UART took some
+    std::uint8_t held[kStreamInSpare];
+    QueuePush(s.in, held, StreamFilterRelease(s, held));
 }
 
 void ReadIn(StreamState& s) {
-    // Room is kept for the bytes of a sequence that breaks off.
-    int room = QueueRoom(s.in) - (s.options.anyIn ? kCharsetMaxDecoded : 0);
+    // Room is kept for the bytes a filter held back and lets go.
+    int room = QueueRoom(s.in) - StreamFilterSpare(s);
     if (room <= 0) return;
     std::uint8_t raw[kReadChunk];
     ssize_t n = read(s.readFd, raw, static_cast<std::size_t>(room < kReadChunk ? room : kReadChunk));
@@ -236,7 +203,7 @@ bool StreamStart(Endpoint& e, StreamState& s, const EndpointOps* ops) {
         return false;
     }
     // Without telnet there is nobody to ask: the choice is made at once.
-    if (s.options.telnet) s.charsetDueNs = NowNs() + kTerminalAnswerNs;
+    if (s.options.telnet) s.charsetDueNs = ClockLookNs() + kTerminalAnswerNs;
     e.ops = ops;
     e.state = &s;
     s.open.store(true);
@@ -259,14 +226,14 @@ std::int64_t BatchDueNs(const StreamState& s) { return s.nextInNs + kStreamPaceB
 
 bool FloodHeldBack(StreamState& s) {
     if (static_cast<std::int64_t>(QueueCount(s.in)) * s.charNs <= kStreamPaceBatchMs * 1'000'000LL) return false;
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockLookNs();
     if (s.nextInNs < now - kStreamPaceSlackNs) s.nextInNs = now - kStreamPaceSlackNs;
     return now < BatchDueNs(s);
 }
 
 int StreamReceive(Endpoint& e, std::uint8_t* bytes, int max) {
     StreamState& s = StreamOf(e);
-    ReleaseSequence(s);
+    ReleaseHeld(s);
     if (QueueCount(s.in) == 0 || max <= 0) return 0;
     int n = FloodHeldBack(s) ? 0 : PaceTake(s.nextInNs, s.charNs, max < QueueCount(s.in) ? max : QueueCount(s.in));
     s.heldByPace = n == 0;
@@ -280,16 +247,17 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     if (!CharsetSettled(s)) return 0;
     if (s.options.paceOutput) count = PaceTake(s.nextOutNs, s.charNs, count);
     int taken = 0;
-    std::uint8_t encoded[kCharsetMaxEncoded];
-    while (taken < count && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
-        int n = 1;
-        encoded[0] = bytes[taken];
-        if (s.options.utf8) n = CharsetEncode(bytes[taken], encoded);
-        if (s.options.telnet && s.telnet.telnet != nullptr) {
-            if (!TelnetFilterOutput(s.telnet, encoded, n, s.out)) break;
-        } else {
-            QueuePush(s.out, encoded, n);
-        }
+    if (StreamFilterGrowth(s) == 1) {
+        // No row changes the door's bytes on this line: they go in at once,
+        // as far as a byte at a time would have.
+        int room = QueueRoom(s.out) - kStreamGrowthMax + 1;
+        taken = room <= 0 ? 0 : room < count ? room : count;
+        QueuePush(s.out, bytes, taken);
+    }
+    std::uint8_t encoded[kStreamGrowthMax];
+    while (taken < count && QueueRoom(s.out) >= kStreamGrowthMax) {
+        int n = StreamFilterOut(s, bytes[taken], encoded);
+        QueuePush(s.out, encoded, n);
         ++taken;
     }
     // Pacing took credit for what did not fit; give it back.
@@ -369,7 +337,7 @@ int StreamTimeoutMs(Endpoint& e) {
     int t = -1;
     // Held-back input is due later; input due now waits for the UART to have
     // room, which the bus knows without a timer.
-    std::int64_t now = NowNs();
+    std::int64_t now = ClockLookNs();
     // Input that pacing held back at the last look is due then, even when
     // that moment has passed while the bus went to wait.
     if (QueueCount(s.in) > 0 && (s.nextInNs > now || s.heldByPace)) {
@@ -380,12 +348,13 @@ int StreamTimeoutMs(Endpoint& e) {
         int due = MsUntil(s.charsetDueNs);
         if (t < 0 || due < t) t = due;
     }
-    if (s.options.anyIn && CharsetDecodeOpen(s.utf8)) {
-        int due = MsUntil(s.sequenceDueNs);
+    std::int64_t held = StreamFilterDueNs(s);
+    if (held >= 0) {
+        int due = MsUntil(held);
         if (t < 0 || due < t) t = due;
     }
     // Paced output the bus holds is due when the clock says, if there is room.
-    if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= 2 * kCharsetMaxEncoded) {
+    if (s.wantSend && s.options.paceOutput && QueueRoom(s.out) >= kStreamGrowthMax) {
         int out = MsUntil(s.nextOutNs);
         if (t < 0 || out < t) t = out;
     }
@@ -433,7 +402,7 @@ void FlushNow(StreamState& s) {
         // Telnet's answers go between the door's bytes, never inside a
         // doubled 0xFF; once begun they go out to the last before the door's
         // bytes go on, so no answer is cut either.
-        bool replies = QueueCount(s.replies) > 0 && !s.outInEscape;
+        bool replies = QueueCount(s.replies) > 0 && StreamFilterBetween(s);
         ByteQueue& q = replies ? s.replies : s.out;
         if (QueueCount(q) == 0) break;
         int n = 0;
@@ -441,9 +410,7 @@ void FlushNow(StreamState& s) {
         ssize_t written = s.sockets ? send(s.writeFd, front, static_cast<std::size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
                                     : write(s.writeFd, front, static_cast<std::size_t>(n));
         if (written > 0) {
-            if (!replies && s.options.telnet)
-                for (ssize_t i = 0; i < written; ++i)
-                    if (front[i] == 0xFF) s.outInEscape = !s.outInEscape;
+            if (!replies) StreamFilterWrote(s, front, static_cast<int>(written));
             QueueDrop(q, static_cast<int>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
@@ -468,12 +435,12 @@ int StreamSendRoom(Endpoint& e) {
     if (!CharsetSettled(s)) return 0;  // output waits for the caller's terminal type
     // Send takes a byte while this much room is left, and a byte grows to
     // at most the encoded size, doubled by telnet's escaping.
-    int perByte = (s.options.utf8 ? kCharsetMaxEncoded : 1) * (s.options.telnet ? 2 : 1);
-    int left = QueueRoom(s.out) - 2 * kCharsetMaxEncoded;
+    int perByte = StreamFilterGrowth(s);
+    int left = QueueRoom(s.out) - kStreamGrowthMax;
     int room = left < 0 ? 0 : left / perByte + 1;
     if (s.options.paceOutput) {
         std::int64_t next = s.nextOutNs;
-        std::int64_t now = NowNs();
+        std::int64_t now = ClockLookNs();
         if (next < now - kStreamPaceSlackNs) next = now - kStreamPaceSlackNs;
         int paced = next > now ? 0 : static_cast<int>((now - next) / s.charNs) + 1;
         if (paced < room) room = paced;
@@ -513,7 +480,7 @@ bool EndpointsHangUp() {
             any = true;
         }
     }
-    if (any) BusWake();
+    if (any) EndpointsWake();
     return any;
 }
 

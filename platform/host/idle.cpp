@@ -1,11 +1,9 @@
 #include "platform/host/idle.h"
 
 #include "platform/host/clock.h"
-#include "platform/host/idle_lines.h"
+#include "platform/host/wake_event.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +41,13 @@ std::atomic<int> gEventFd{-1};
 // Set from the first wake until the wait reads the event empty, so a
 // stream of received bytes costs one write, not one per byte.
 std::atomic<bool> gWakePending{false};
+// The caller's lines, once they run.
+std::atomic<const HostIdleLines*> gLines{nullptr};
+
+void LookAtLines() {
+    const HostIdleLines* lines = gLines.load(std::memory_order_acquire);
+    if (lines != nullptr) lines->lookIfDue();
+}
 
 // Real milliseconds until the door clock's next whole second.
 int MsToNextClockSecond() {
@@ -55,16 +60,14 @@ int MsToNextClockSecond() {
 // Emptied before the flag drops: a wake that still found the flag set came
 // before this, and the woken door looks again anyway.
 void DrainEvent(int fd) {
-    std::uint64_t count = 0;
-    ssize_t n = read(fd, &count, sizeof count);
-    (void)n;
+    WakeEventDrain(fd);
     gWakePending.store(false);
 }
 
 }  // namespace
 
 void HostIdleStart() {
-    if (gEventFd.load() < 0) gEventFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (gEventFd.load() < 0) gEventFd.store(WakeEventMake());
 }
 
 void HostNoteActivity() {
@@ -81,13 +84,13 @@ bool HostIdleRelease() {
         gActivity.store(false, std::memory_order_relaxed);
         gQuietReleases = 0;
         gReleasedSinceInputLook = true;
-        BusLookIfDue();
+        LookAtLines();
         return false;
     }
     if (gQuietReleases < kLooksAfterNews) {
         ++gQuietReleases;
         gReleasedSinceInputLook = true;
-        BusLookIfDue();
+        LookAtLines();
         return false;
     }
     ++gStats.sleeps;
@@ -109,15 +112,16 @@ bool HostIdleWait(int milliseconds) {
     }
     // The caller's lines are waited on here too: the door's thread moves
     // them itself, before the sleep and after it.
-    pollfd sources[kWaitSources + kBusPollMax];
+    pollfd sources[kWaitSources + kHostIdleLinesMax];
     sources[kSourceInput] = {gSources.inputFd, POLLIN, 0};
     sources[kSourceEvent] = {gEventFd.load(), POLLIN, 0};
-    int lines = BusWaitBegin(sources + kWaitSources, &timeout);
+    const HostIdleLines* wired = gLines.load(std::memory_order_acquire);
+    int lines = wired != nullptr ? wired->waitBegin(sources + kWaitSources, &timeout) : 0;
     int ready = poll(sources, static_cast<nfds_t>(kWaitSources + lines), timeout);
     if (ready > 0 && (sources[kSourceEvent].revents & POLLIN)) DrainEvent(sources[kSourceEvent].fd);
     if (ready < 0)
         for (int i = 0; i < lines; ++i) sources[kWaitSources + i].revents = 0;
-    BusWaitEnd(sources + kWaitSources);
+    if (wired != nullptr) wired->waitEnd(sources + kWaitSources);
     // The wait looked at the sysop's keys too, unless a signal broke it off
     // or it saw some there.
     gInputLookMs = ClockSteadyMs();
@@ -142,6 +146,8 @@ void HostIdleNoteLineInput() {
 
 void HostIdleSetSources(const HostIdleSources& sources) { gSources = sources; }
 
+void HostIdleSetLines(const HostIdleLines* lines) { gLines.store(lines, std::memory_order_release); }
+
 HostIdleStats HostIdleCounts() { return gStats; }
 
 int HostIdleEventFd() { return gEventFd.load(); }
@@ -149,7 +155,5 @@ int HostIdleEventFd() { return gEventFd.load(); }
 void HostIdleWake() {
     int fd = gEventFd.load();
     if (fd < 0 || gWakePending.load() || gWakePending.exchange(true)) return;
-    std::uint64_t one = 1;
-    ssize_t n = write(fd, &one, sizeof one);
-    (void)n;
+    WakeEventSignal(fd);
 }

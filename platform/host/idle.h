@@ -2,6 +2,8 @@
 // sleep in the one wait.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 
 // Makes the wake event; at platform start, so that no signal handler ever
@@ -25,6 +27,22 @@ struct HostIdleSources {
     std::int64_t drawDueMs = -1;    // on ClockSteadyMs, when a drawing held for its frame is due; -1 for none
 };
 void HostIdleSetSources(const HostIdleSources& sources);
+
+// The caller's lines as the wait sees them: the door's thread moves them
+// itself, at its releases and around the wait's sleep. Whoever runs the
+// lines hands them over as they start; until then the wait has none.
+struct HostIdleLines {
+    // A release that does not sleep: a look at the lines if one is due.
+    void (*lookIfDue)();
+    // Before the sleep: the lines' descriptors into 'fds' (room for
+    // kHostIdleLinesMax) and their deadlines into '*timeout', made 0 when
+    // there is news already; answers how many entries it filled.
+    int (*waitBegin)(pollfd* fds, int* timeout);
+    // After the sleep, with the same entries, revents filled in.
+    void (*waitEnd)(const pollfd* fds);
+};
+constexpr int kHostIdleLinesMax = 16;
+void HostIdleSetLines(const HostIdleLines* lines);
 
 // The one wait: sleeps until local input, the wake event or 'milliseconds'
 // (-1: no limit), whichever comes first, a pending lone ESC or a held

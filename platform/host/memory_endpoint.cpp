@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/host/byte_queue.h"
+#include "platform/host/endpoint_wake.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ MemoryState* StateOf(int port) {
 
 // The bus looks at the queues on every pass and sleeps only after a last
 // look, so waking it is all the outside has to do.
-void Signal(MemoryState&) { BusWake(); }
+void Signal(MemoryState&) { EndpointsWake(); }
 
 MemoryState& Of(Endpoint& e) { return *static_cast<MemoryState*>(e.state); }
 
@@ -134,7 +135,7 @@ Endpoint* MemoryEndpointAttach(int port) {
     e->port = port;
     e->options = options;
     EndpointOpenMemory(*e);
-    BusWake();
+    EndpointsWake();
     return e;
 }
 

@@ -36,8 +36,8 @@ void CpuDefaultRoutine() {
     // As a PC's firmware does for an interrupt nobody claimed.
     bool slave = gCurrentVector >= kPicSlaveVectors && gCurrentVector < kPicSlaveVectors + 8;
     bool master = gCurrentVector >= kPicMasterVectors && gCurrentVector < kPicMasterVectors + 8;
-    if (slave) PortOut(kPicSlaveCommand, kPicEoi);
-    if (master || slave) PortOut(kPicMasterCommand, kPicEoi);
+    if (slave) PicWrite(kPicSlaveCommand, kPicEoi);
+    if (master || slave) PicWrite(kPicMasterCommand, kPicEoi);
 }
 
 int CpuDeliver() {

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "platform/fossil_service.h"
-
-constexpr int kFossilReceiveBufferSize = 2048;  // characters per port
-constexpr int kFossilTransmitBufferSize = 2048;
+#include "platform/pc/fossil_line.h"
 
 // Empties every port; 'resident' as the board has it (absent: nothing
 // answers interrupt 14h).

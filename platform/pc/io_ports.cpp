@@ -21,13 +21,6 @@ bool IsPic(std::uint16_t address) {
 
 }  // namespace
 
-thread_local bool tPcHeld = false;
-
-std::mutex& PcLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 namespace {
 
 // Stepped mode only: a test's other thread may step the chips meanwhile.

@@ -1,14 +1,17 @@
 // The emulated PC's answer to a door about to use a port: what in the
 // board's settings keeps the line from working, with the setting to change.
+#include "platform/pc/line_check.h"
+
 #include <cstdio>
 
 #include "platform/host/endpoint.h"
-#include "platform/host/settings.h"
-#include "platform/program.h"
 #include "platform/pc/uart8250.h"
 #include "platform/ports.h"
+#include "platform/program.h"
 
 namespace {
+
+bool gNamed[kUartChips] = {};
 
 template <typename... Values>
 void Report(const char* format, Values... values) {
@@ -19,12 +22,14 @@ void Report(const char* format, Values... values) {
 
 }  // namespace
 
+void LineCheckSetNamed(int port, bool named) {
+    if (port >= 1 && port <= kUartChips) gNamed[port - 1] = named;
+}
+
 void PortLineCheck(std::uint8_t port, std::uint8_t irq, bool fossil) {
     if (port < 1 || port > kUartChips) return;
-    char name[8];
-    std::snprintf(name, sizeof name, "COM%d", port);
     // Unset, not merely failed to open (which said so at start already).
-    if (SettingText(name) == nullptr && EndpointOf(port)->ops == nullptr) {
+    if (!gNamed[port - 1] && EndpointOf(port)->ops == nullptr) {
         Report("COM%d leads nowhere, so the caller's line has no carrier: set DOORKIT_COM%d (a device, "
                "listen:HOST:PORT, connect:HOST:PORT, fd:N or stdio)",
                port, port);

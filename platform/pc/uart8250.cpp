@@ -1,6 +1,7 @@
 // An 8250-family UART as drivers see it: registers, interrupt sources and
 // their clearing rules, the transmit kick, OUT2 gating the interrupt, and
-// MSR's delta bits. The optional FIFOs answer as a 16550A's do.
+// MSR's delta bits, and the loopback of MCR bit 4. The optional FIFOs
+// answer as a 16550A's do.
 #include "platform/pc/uart8250.h"
 
 #include "platform/pc/pic8259.h"
@@ -24,6 +25,7 @@ struct Chip {
     std::uint8_t dll = kDivisorAtStart & 0xFF, dlm = kDivisorAtStart >> 8;
     std::uint8_t lineErrors = 0;  // LSR bits 1-4 since LSR was last read
     std::uint8_t msr = 0;         // lines in bits 4-7, deltas in 0-3
+    std::uint8_t outside = 0;     // CTS, DSR, RI and DCD as the line holds them
     bool fifos = false;
     int trigger = 1;
     Queue rx, tx;
@@ -49,17 +51,66 @@ std::uint8_t Source(const Chip& c) {
     return kIirNone;
 }
 
+// In loopback the chip talks to itself: what THR is given comes back in
+// RBR, MSR's lines are MCR's outputs (RTS as CTS, DTR as DSR, OUT1 as RI,
+// OUT2 as DCD), and the outside sees neither bytes nor outputs. On a PC the
+// OUT2 pin gates the interrupt onto the bus, and loopback holds the pin
+// inactive: a loopback test polls LSR and MSR.
+bool Looped(const Chip& c) { return c.mcr & kMcrLoop; }
+
+bool Out2Pin(const Chip& c) { return (c.mcr & kMcrOut2) && !Looped(c); }
+
+// The lines MSR shows, with the delta bits of their changes.
+void ShowLines(Chip& c) {
+    std::uint8_t now = c.outside;
+    if (Looped(c))
+        now = static_cast<std::uint8_t>(((c.mcr & kMcrRts) ? kMsrCts : 0) | ((c.mcr & kMcrDtr) ? kMsrDsr : 0) |
+                                        ((c.mcr & kMcrOut1) ? kMsrRi : 0) | ((c.mcr & kMcrOut2) ? kMsrDcd : 0));
+    std::uint8_t was = c.msr & kMsrLines;
+    std::uint8_t delta = 0;
+    if ((now ^ was) & kMsrCts) delta |= kMsrDcts;
+    if ((now ^ was) & kMsrDsr) delta |= kMsrDdsr;
+    if ((was & kMsrRi) && !(now & kMsrRi)) delta |= kMsrTeri;  // RI's trailing edge
+    if ((now ^ was) & kMsrDcd) delta |= kMsrDdcd;
+    c.msr = static_cast<std::uint8_t>(now | (c.msr & kMsrDeltas) | delta);
+}
+
 // The interrupt output is a level, gated onto the bus by OUT2; the
 // controller hears of it when it changes.
 void Update(int index) {
     Chip& c = gChips[index];
-    bool level = (c.mcr & kMcrOut2) && Source(c) != kIirNone;
+    bool level = Out2Pin(c) && Source(c) != kIirNone;
     if (level == c.driven) return;
     c.driven = level;
     PicDrive(c.irq, index, level);
 }
 
 void TransmitterEmptied(Chip& c) { c.transmitInterrupt = true; }
+
+void Arrived(Chip& c, std::uint8_t byte) {
+    if (c.rx.count < Depth(c)) {
+        c.rx.Push(byte);
+    } else {
+        c.lineErrors |= kLsrOverrun;  // only a line side that ignores the room gets here
+    }
+}
+
+void WriteThr(Chip& c, std::uint8_t value) {
+    if (Looped(c)) {
+        // Straight through the shift register into the receiver.
+        Arrived(c, value);
+        c.timeout = false;
+        TransmitterEmptied(c);
+        return;
+    }
+    if (c.tx.count < Depth(c)) {
+        c.tx.Push(value);
+    } else if (!c.fifos) {
+        c.tx.bytes[c.tx.head] = value;  // an 8250 overwrites a full THR
+    }
+    c.transmitInterrupt = false;
+    gBusWork |= kUartWorkSend;
+}
 
 }  // namespace
 
@@ -133,13 +184,7 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
     switch (offset) {
         case kUartThr:
             if (c.lcr & kLcrDlab) { c.dll = value; gBusWork |= kUartWorkControl; break; }
-            if (c.tx.count < Depth(c)) {
-                c.tx.Push(value);
-            } else if (!c.fifos) {
-                c.tx.bytes[c.tx.head] = value;  // an 8250 overwrites a full THR
-            }
-            c.transmitInterrupt = false;
-            gBusWork |= kUartWorkSend;
+            WriteThr(c, value);
             break;
         case kUartIer:
             if (c.lcr & kLcrDlab) { c.dlm = value; gBusWork |= kUartWorkControl; break; }
@@ -163,7 +208,11 @@ void Uart8250Write(int index, int offset, std::uint8_t value) {
             break;
         }
         case kUartLcr: c.lcr = value; break;
-        case kUartMcr: c.mcr = value & (kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop); gBusWork |= kUartWorkControl; break;
+        case kUartMcr:
+            c.mcr = value & (kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop);
+            ShowLines(c);
+            gBusWork |= kUartWorkControl;
+            break;
         case kUartScr: c.scr = value; break;
         default: break;  // LSR and MSR ignore writes
     }
@@ -177,13 +226,7 @@ int Uart8250ReceiveRoom(int index) {
 
 void Uart8250Receive(int index, const std::uint8_t* bytes, int count) {
     Chip& c = gChips[index];
-    for (int i = 0; i < count; ++i) {
-        if (c.rx.count < Depth(c)) {
-            c.rx.Push(bytes[i]);
-        } else {
-            c.lineErrors |= kLsrOverrun;  // only a line side that ignores the room gets here
-        }
-    }
+    for (int i = 0; i < count; ++i) Arrived(c, bytes[i]);
     if (count > 0) c.timeout = false;
     Update(index);
 }
@@ -205,18 +248,15 @@ void Uart8250TakeSent(int index, int count) {
 
 void Uart8250SetLines(int index, std::uint8_t lines) {
     Chip& c = gChips[index];
-    std::uint8_t now = lines & kMsrLines;
-    std::uint8_t was = c.msr & kMsrLines;
-    std::uint8_t delta = 0;
-    if ((now ^ was) & kMsrCts) delta |= kMsrDcts;
-    if ((now ^ was) & kMsrDsr) delta |= kMsrDdsr;
-    if ((was & kMsrRi) && !(now & kMsrRi)) delta |= kMsrTeri;  // RI's trailing edge
-    if ((now ^ was) & kMsrDcd) delta |= kMsrDdcd;
-    c.msr = static_cast<std::uint8_t>(now | (c.msr & kMsrDeltas) | delta);
+    c.outside = lines & kMsrLines;
+    ShowLines(c);
     Update(index);
 }
 
-std::uint8_t Uart8250Control(int index) { return gChips[index].mcr; }
+std::uint8_t Uart8250Control(int index) {
+    const Chip& c = gChips[index];
+    return Looped(c) ? kMcrLoop : c.mcr;
+}
 
 std::int32_t Uart8250Speed(int index) {
     int divisor = gChips[index].dlm << 8 | gChips[index].dll;
@@ -237,7 +277,7 @@ void Uart8250LineCondition(int index, std::uint8_t lsrBits) {
 
 bool Uart8250Interrupting(int index) {
     const Chip& c = gChips[index];
-    return (c.mcr & kMcrOut2) && Source(c) != kIirNone;
+    return Out2Pin(c) && Source(c) != kIirNone;
 }
 
 std::uint8_t Uart8250TakeBusWork() {

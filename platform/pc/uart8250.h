@@ -34,7 +34,8 @@ int Uart8250PeekSent(int index, std::uint8_t* bytes, int max);
 void Uart8250TakeSent(int index, int count);
 // CTS, DSR, RI and DCD from outside, in MSR's bit positions.
 void Uart8250SetLines(int index, std::uint8_t lines);
-// MCR as the driver wrote it, and the programmed speed (0 for divisor 0).
+// MCR's outputs as the line sees them (all inactive in loopback, with
+// kMcrLoop set), and the programmed speed (0 for divisor 0).
 std::uint8_t Uart8250Control(int index);
 std::int32_t Uart8250Speed(int index);
 // With FIFOs on: nothing more is arriving, so data waiting below the

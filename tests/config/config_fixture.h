@@ -16,7 +16,7 @@
 #include "door/door_state.h"
 #include "platform/host/console_host.h"
 #include "platform/host/heap.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 #include "support/scratch_files.h"
 #include "support/screen_cells.h"
 #include "support/world_reset.h"

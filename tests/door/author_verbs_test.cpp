@@ -23,7 +23,7 @@
 #include "door/startup.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 #include "support/door_world.h"
 #include "support/scratch_files.h"
 

@@ -13,7 +13,7 @@
 #include "door/startup.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 #include "support/door_world.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The emulated chips stepped by hand: the UART's interrupt sources and
-// their clearing, the transmit kick, OUT2, MSR's deltas, the 16550A FIFOs,
+// their clearing, the transmit kick, OUT2, MSR's deltas, loopback, the 16550A FIFOs,
 // backpressure on the line, and the controllers' priorities and EOI.
 #include <gtest/gtest.h>
 
@@ -77,6 +77,25 @@ TEST_F(Chips, ModemLinesSetTheirDeltaBitsUntilMsrIsRead) {
     Uart8250SetLines(kCom1, 0x30);
     EXPECT_EQ(In(kUartMsr), 0x3C);
     EXPECT_EQ(In(kUartMsr), 0x30);
+}
+
+TEST_F(Chips, LoopbackTurnsTheChipOnItselfAndAwayFromTheLine) {
+    Uart8250SetLines(kCom1, 0xB0);  // the outside holds CTS, DSR and DCD
+    In(kUartMsr);
+    Out(kUartIer, 0x01);
+    Out(kUartMcr, 0x10 | 0x08 | 0x02);  // loop, OUT2, RTS
+    EXPECT_EQ(In(kUartMsr), 0x92);  // CTS and DCD from RTS and OUT2; DSR fell
+    EXPECT_EQ(Uart8250Control(kCom1), 0x10);  // the line sees no outputs
+    Out(kUartThr, 'L');
+    EXPECT_EQ(In(kUartLsr) & 0x61, 0x61);  // received at once, transmitter empty
+    std::uint8_t b = 0;
+    EXPECT_EQ(Uart8250PeekSent(kCom1, &b, 1), 0);  // nothing reached the line
+    EXPECT_FALSE(Uart8250Interrupting(kCom1));  // the OUT2 pin is held inactive
+    EXPECT_EQ(In(kUartRbr), 'L');
+    Out(kUartMcr, 0x08 | 0x02);
+    EXPECT_EQ(In(kUartMsr) & 0xF0, 0xB0);  // the outside's lines again
+    Out(kUartThr, 'M');
+    EXPECT_EQ(Leave(), 'M');
 }
 
 TEST_F(Chips, ABytePassesOnlyAfterThePreviousOneWasRead) {

@@ -7,7 +7,8 @@
 #include "platform/host/console_host.h"
 #include "support/screen_cells.h"
 #include "support/world_reset.h"
-#include "terminal/ansi_state.h"
+#include "terminal/ansi_execute.h"
+#include "terminal/ansi_parser.h"
 #include "terminal/local_ansi.h"
 
 #define ESC "\x1b"
@@ -127,19 +128,19 @@ const std::string kFortyNineDigits = "123456789012345678901234567890123456789012
 
 TEST_F(LocalAnsiTest, FortyEightParameterCharactersStayPending) {
     Write(ESC "[" + kFortyNineDigits.substr(0, 48));
-    EXPECT_EQ(AnsiState.SequenceBuffer.length, 50);
+    EXPECT_EQ(AnsiParser.SequenceBuffer.length, 50);
     EXPECT_EQ(ConsoleColumn(), 1);
     // Run as a command, the 48-digit parameter is too long and is shown.
     Write("m");
     EXPECT_EQ(Cells(1, 1, 51), ESC "[" + kFortyNineDigits.substr(0, 48) + "m");
-    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiParser.SequenceBuffer.length, 0);
 }
 
 TEST_F(LocalAnsiTest, FortyNinthParameterCharacterOverflows) {
     Write(ESC "[" + kFortyNineDigits);
     EXPECT_EQ(Cells(1, 1, 51), ESC "[" + kFortyNineDigits);
     EXPECT_EQ(ConsoleColumn(), 52);
-    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiParser.SequenceBuffer.length, 0);
     Write("m");  // no longer part of a sequence
     EXPECT_EQ(Cells(52, 1, 1), "m");
 }
@@ -159,13 +160,13 @@ TEST_F(LocalAnsiTest, NextParameterReadsTheSequence) {
         {ESC "[;;7", {0, 0, 7, -1}},
     };
     for (const Case& c : cases) {
-        TextAssign(AnsiState.SequenceBuffer, c.buffer);
+        SequenceText buffer;
+        TextAssign(buffer, c.buffer);
         for (int v : c.values) {
-            EXPECT_EQ(NextParameter(), v) << c.buffer + 1;
+            EXPECT_EQ(AnsiNextParameter(buffer), v) << c.buffer + 1;
             if (v < 0) break;
         }
     }
-    TextClear(AnsiState.SequenceBuffer);
 }
 
 TEST_F(LocalAnsiTest, OnlyColoursAndAttributesTurnedOnSetPending) {
@@ -312,7 +313,7 @@ TEST_F(LocalAnsiTest, EmulatorColoursOverrideWhatTheConsoleHad) {
 TEST_F(LocalAnsiTest, ResetForgetsPendingSequenceAndColours) {
     Write(ESC "[1;31m" ESC "[5;5H" ESC "[s" ESC "[3");
     AnsiReset();
-    EXPECT_EQ(AnsiState.SequenceBuffer.length, 0);
+    EXPECT_EQ(AnsiParser.SequenceBuffer.length, 0);
     EXPECT_EQ(AnsiState.Rendition.AnsiForeground, 7);
     EXPECT_FALSE(AnsiState.Rendition.AnsiBold);
     EXPECT_FALSE(AnsiState.AnsiPending);

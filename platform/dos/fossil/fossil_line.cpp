@@ -249,6 +249,9 @@ FarAddress gTickTarget;
 
 }  // namespace
 
+// The driver's own INT 1Ch hook runs the routines.
+bool FossilLineTickDue() { return false; }
+
 void FossilLineRunTick(void (*routine)()) {
     auto far = reinterpret_cast<std::uintptr_t>(routine);
     gTickTarget = FarAddress{static_cast<std::uint16_t>(far), static_cast<std::uint16_t>(far >> 16)};

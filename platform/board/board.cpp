@@ -1,4 +1,4 @@
-#include "platform/host/board.h"
+#include "platform/board/board.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The program's start and its one way out: every restore step in one table,
 // run once, by ProgramExit or by the handler of a signal that ends the door.
 #include "platform/program.h"
-#include "platform/host/program.h"
+#include "platform/board/program.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -16,7 +16,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/host/board.h"
+#include "platform/board/board.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_host.h"
 #include "platform/pc/dos_services.h"
@@ -24,10 +24,12 @@
 #include "platform/host/heap.h"
 #include "platform/host/idle.h"
 #include "platform/host/kit_log.h"
+#include "platform/host/program_report.h"
 #include "platform/host/settings.h"
 #include "platform/pc/bus.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/pc/fossil_driver.h"
+#include "platform/pc/line_check.h"
 
 namespace {
 
@@ -56,11 +58,6 @@ constexpr RestoreStep kRestoreSteps[] = {
 };
 
 std::atomic<bool> gRestored{false};
-
-// Lines reported while the sysop's terminal is also standard error: written
-// once the terminal is put back, where they stay in sight below the door's
-// last picture.
-std::string gReports;
 
 // Runs the restore table once, whoever comes first.
 void RunRestoreSteps() {
@@ -219,7 +216,10 @@ void PlatformStart(int argc, char** argv) {
     CatchSignals();
     EndpointsStart(board.lines);
     FossilDriverStart(board.fossilResident);
-    for (int port = 1; port <= kEndpointPorts; ++port) PcWireIrq(port, board.ports[port - 1].irq);
+    for (int port = 1; port <= kEndpointPorts; ++port) {
+        PcWireIrq(port, board.ports[port - 1].irq);
+        LineCheckSetNamed(port, board.lines[port - 1].named);
+    }
     BusStart();
     ConsoleHostStartHeld();  // opened once the door's line is known
 }
@@ -242,15 +242,6 @@ void ProgramDeferEnd(bool asked) { gDeferEnd.store(asked); }
 
 bool ProgramEndRequested() { return gEndPending.exchange(false); }
 
-void ProgramReport(const String& line) {
-    std::string text = "doorkit: " + std::string(line.chars, static_cast<std::size_t>(line.length)) + "\n";
-    if (ConsoleHostIsTerminal() && isatty(STDERR_FILENO)) {
-        gReports += text;
-    } else {
-        std::fputs(text.c_str(), stderr);
-    }
-}
-
 void ProgramExit() {
     // A signal now (a BBS's SIGHUP right after the caller's line closed) must
     // not cut the restore short; one on another thread that came first ends
@@ -269,7 +260,7 @@ void ProgramExit() {
     EndpointsClose();
     RunRestoreSteps();
     ConsoleHostRestore();  // the descriptors; the terminal is back already
-    std::fputs(gReports.c_str(), stderr);
+    ProgramReportsFlush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);
