@@ -8,21 +8,12 @@
 #include <string>
 
 #include "support/dosbox_harness.h"
+#include "support/shell_command.h"
 #include "support/tmux_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a shell command; its output (stdout and stderr) and whether it ended with 0.
-bool Shell(const std::string& command, std::string& output) {
-    output.clear();
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return false;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    return pclose(pipe) == 0;
-}
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 

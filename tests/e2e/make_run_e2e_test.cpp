@@ -8,20 +8,11 @@
 #include <string>
 
 #include "support/scratch_files.h"
+#include "support/shell_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a shell command; its output (stdout and stderr) and whether it ended with 0.
-bool Shell(const std::string& command, std::string& output) {
-    output.clear();
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return false;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    return pclose(pipe) == 0;
-}
 
 TEST(MakeRun, BuildsTheDoorAloneQuietlyAndRunsItOnTheExampleFiles) {
     std::string build = MakeScratchDir();
