@@ -97,6 +97,75 @@ void SoftwareInterrupt(std::uint8_t vector, Registers& regs) {
     regs.dx = r.dx;
 }
 
+// The far entry a FOSSIL driver's timer tick calls for the program's one
+// tick routine: the program's data segment and a stack of its own there,
+// then the routine, then back with RETF.
+extern "C" void DosTickEntry();
+extern "C" {
+void (*DosTickRoutine)() = nullptr;
+}
+asm(R"(
+    .pushsection .text.DosTickEntry, "ax"
+    .globl DosTickEntry
+DosTickEntry:
+    pushal
+    pushw   %ds
+    pushw   %es
+    pushw   %fs
+    pushw   %gs
+    movw    %cs:DosDataWord, %ax
+    movw    %ax, %ds
+    movw    %ax, %es
+    movw    %ss, %dx
+    movl    %esp, %ecx
+    movw    %ax, %ss
+    movl    $DosTickStackTop, %esp
+    pushl   %edx
+    pushl   %ecx
+    cld
+    calll   *DosTickRoutine
+    popl    %ecx
+    popl    %edx
+    movw    %dx, %ss
+    movl    %ecx, %esp
+    popw    %gs
+    popw    %fs
+    popw    %es
+    popw    %ds
+    popal
+    lretw
+    .popsection
+    .pushsection .bss.DosTickStack, "aw", @nobits
+    .balign 4
+    .space  512
+DosTickStackTop:
+    .popsection
+)");
+
+void SerialServiceExchange(SerialCallRegisters& regs) {
+    DosRegs r;
+    r.vector = 0x14;
+    r.ax = regs.ax;
+    r.bx = regs.bx;
+    r.cx = regs.cx;
+    r.dx = regs.dx;
+    // ES is the program's segment: DI and DX are offsets into it.
+    r.di = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(regs.into != nullptr ? regs.into : regs.esDi));
+    if (regs.tick != nullptr) {
+        // One routine a program: the entry calls the last one handed over.
+        if ((regs.ax & 0xFF) != 0) DosTickRoutine = regs.tick;
+        r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(DosTickEntry));
+    }
+    DosCall(&r);
+    regs.ax = r.ax;
+    regs.bx = r.bx;
+    regs.cx = r.cx;
+    regs.dx = r.dx;
+}
+
+// Apart from the exchange, so that a door that only calls (the kit's own
+// binding) links neither the tick entry nor its stack: a door's heap is
+// what the .COM leaves over.
 std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
     DosRegs r;
     r.vector = 0x14;

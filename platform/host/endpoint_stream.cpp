@@ -186,6 +186,7 @@ StreamState& StreamClaim(Endpoint& e) {
     s.peerGone = false;
     s.wantSend = false;
     s.heldByPace = false;
+    s.dtrRaised = false;
     s.charNs = CharNs(0);
     s.nextInNs = 0;
     s.nextOutNs = 0;
@@ -267,7 +268,20 @@ int StreamSend(Endpoint& e, const std::uint8_t* bytes, int count) {
     return taken;
 }
 
-void StreamControl(Endpoint&, std::uint8_t) {}
+// A caller on a socket is on a modem line: DTR falling after it was raised
+// hangs the call up, what was sent going first.
+void StreamControl(Endpoint& e, std::uint8_t mcr) {
+    StreamState& s = StreamOf(e);
+    if ((mcr & kControlDtr) != 0) {
+        s.dtrRaised = true;
+        return;
+    }
+    if (!s.dtrRaised || !s.sockets || s.peerGone) return;
+    s.dtrRaised = false;
+    StreamFlush(s);
+    shutdown(s.writeFd, SHUT_RDWR);
+    s.peerGone = true;
+}
 
 void StreamSpeed(Endpoint& e, std::int32_t bitsPerSecond) { StreamOf(e).charNs = CharNs(bitsPerSecond); }
 

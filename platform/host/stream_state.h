@@ -41,6 +41,7 @@ struct StreamState {
     bool peerGone = false;     // end of file, hang-up or error seen; whoever holds the line
     bool wantSend = false;     // as the last pollSet was asked
     bool heldByPace = false;   // the last receive gave nothing because of pacing
+    bool dtrRaised = false;    // DTR was raised since the line opened
     std::int64_t charNs = 0;   // one character's time on the line
     std::int64_t nextInNs = 0;   // when the next received byte may reach the UART
     std::int64_t nextOutNs = 0;  // when the next byte may leave, when output is paced

@@ -19,10 +19,10 @@ std::uint16_t gSignature = kSignature;
 FossilCall gLog[kFossilLogMax];
 int gLogCount = 0;
 
-std::uint16_t Answer(const SerialRegisters& regs) {
-    // No driver: nothing answers, no signature, no carrier, no data.
-    if (!gResident) return 0;
-    return FossilServiceAnswer(regs, gSignature);
+// No driver, or one that does not answer the call: what the PC's BIOS
+// would then answer, nothing (AX 0, the other registers as they were).
+void Answer(SerialCallRegisters& regs) {
+    if (!gResident || !FossilServiceServe(regs, gSignature)) regs.ax = 0;
 }
 
 }  // namespace
@@ -31,6 +31,7 @@ void FossilDriverStart(bool resident) {
     gResident = resident;
     gSignature = kSignature;
     gLogCount = 0;
+    FossilServiceReset();
     FossilLinesReset();
 }
 
@@ -41,29 +42,39 @@ int FossilDriverLogCount() { return gLogCount; }
 const FossilCall& FossilDriverLogEntry(int index) { return gLog[index < 0 ? 0 : index % kFossilLogMax]; }
 void FossilDriverLogClear() { gLogCount = 0; }
 
-std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+void SerialServiceExchange(SerialCallRegisters& regs) {
     // A software interrupt: a step boundary of the PC's processor, then the
     // driver's own code, which the interrupt signal leaves alone; what the
     // call queued or changed meets the line before it returns.
     BusTakeInterrupts();
     CpuEnter();
-    std::uint16_t answer = Answer(regs);
-    if (gResident && regs.dx < kFossilPorts && FossilLineOwned(regs.dx + 1)) BusServe(regs.dx + 1);
+    SerialCallRegisters asked = regs;
+    Answer(regs);
+    if (gResident && asked.dx < kFossilPorts && FossilLineOwned(asked.dx + 1)) BusServe(asked.dx + 1);
     CpuLeave();
     if (gLogCount < kFossilLogMax) {
         FossilCall& c = gLog[gLogCount++];
-        c.ax = regs.ax;
-        c.cx = regs.cx;
-        c.dx = regs.dx;
-        c.answer = answer;
+        c.ax = asked.ax;
+        c.cx = asked.cx;
+        c.dx = asked.dx;
+        c.answer = regs.ax;
         c.blockLength = 0;
-        if ((regs.ax >> 8) == 0x19 && regs.esDi != nullptr)
-            while (c.blockLength < regs.cx && c.blockLength < kFossilLogBlockMax) {
-                c.block[c.blockLength] = regs.esDi[c.blockLength];
+        if ((asked.ax >> 8) == 0x19 && asked.esDi != nullptr)
+            while (c.blockLength < asked.cx && c.blockLength < kFossilLogBlockMax) {
+                c.block[c.blockLength] = asked.esDi[c.blockLength];
                 ++c.blockLength;
             }
     }
-    return answer;
+}
+
+std::uint16_t SerialServiceCall(const SerialRegisters& regs) {
+    SerialCallRegisters call;
+    call.ax = regs.ax;
+    call.cx = regs.cx;
+    call.dx = regs.dx;
+    call.esDi = regs.esDi;
+    SerialServiceExchange(call);
+    return call.ax;
 }
 
 bool FossilDriverOwns(int port) { return FossilLineOwned(port); }

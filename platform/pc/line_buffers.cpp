@@ -54,8 +54,8 @@ const BusLineSide& SideOf(int port) {
     return side != nullptr ? *side : kUartSide;
 }
 
-// The endpoint's modem lines up to the chip side, DTR/RTS and the speed
-// down to the endpoint.
+// The endpoint's modem lines up to the chip side, the speed down to the
+// endpoint.
 void LineSignals(int port, Endpoint* e, bool* event) {
     LineBuffers& b = gLineBuffers[port - 1];
     LineOwn& o = gLineOwn[port - 1];
@@ -64,12 +64,23 @@ void LineSignals(int port, Endpoint* e, bool* event) {
         b.lines.store(lines, std::memory_order_release);
         *event = true;
     }
-    int control = b.control.load(std::memory_order_acquire);
     std::int32_t speed = b.speed.load(std::memory_order_acquire);
-    if (e != nullptr && control != o.control) e->ops->control(*e, static_cast<std::uint8_t>(control));
     if (e != nullptr && speed != o.speed && speed > 0) e->ops->speed(*e, speed);
-    o.control = control;
     o.speed = speed;
+}
+
+// DTR/RTS down to the endpoint, after what the chip side sent: a DTR that
+// falls waits for the bytes sent before it, which were on the wire already
+// when the hang-up came.
+void LineControl(int port, Endpoint* e) {
+    LineBuffers& b = gLineBuffers[port - 1];
+    LineOwn& o = gLineOwn[port - 1];
+    int control = b.control.load(std::memory_order_acquire);
+    if (control == o.control) return;
+    bool dtrFalls = (control & kControlDtr) == 0 && o.control >= 0 && (o.control & kControlDtr) != 0;
+    if (dtrFalls && QueueCount(b.fromPc) > 0) return;
+    if (e != nullptr) e->ops->control(*e, static_cast<std::uint8_t>(control));
+    o.control = control;
 }
 
 // What the chip side sent goes out as far as the endpoint takes it; the
@@ -236,6 +247,7 @@ bool LinePass(bool wakeDoor) {
         Endpoint* e = LineEndpoint(port);
         LineSignals(port, e, &event);
         if (LineSend(port, e, &event)) moved = true;
+        LineControl(port, e);
         if (LineReceive(port, e, &event)) moved = true;
     }
     if (event) {

@@ -2,6 +2,7 @@
 // its buffers and what reaches the line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/fossil.h"
@@ -134,6 +135,102 @@ TEST_F(FossilDriver, AFullReceiveBufferLeavesTheRestOnTheLine) {
     std::string read;
     while (Call(0x0300, 1) & 0x0100) read += static_cast<char>(Call(0x0200, 1) & 0xFF);
     EXPECT_EQ(read, pasted);
+}
+
+TEST_F(FossilDriver, DtrFlowControlAndTheTransmitterStopReachTheLine) {
+    Call(0x0400, 1);
+    Call(0x0600, 1);
+    BusStepPass();
+    EXPECT_EQ(MemoryEndpointControl(2), kControlRts);  // a hang-up
+    Call(0x0601, 1);
+    BusStepPass();
+    EXPECT_EQ(MemoryEndpointControl(2), kControlDtr | kControlRts);
+
+    struct Case {
+        const char* name;
+        std::uint16_t hold, release;  // the calls that hold and free the output
+        std::uint8_t heldLines, freeLines;
+        const char* heldInput;  // what the caller sends to hold it
+        const char* freeInput;
+        std::uint16_t freeCall;  // or a call that frees it, 0 for none
+    };
+    constexpr std::uint8_t kAll = kLineCts | kLineDsr | kLineDcd;
+    for (Case c : {Case{"CTS/RTS", 0x0F02, 0x0F00, kLineDsr | kLineDcd, kAll, "", "", 0},
+                   Case{"XON/XOFF", 0x0F01, 0x0F00, kAll, kAll, "\x13", "\x11", 0},
+                   Case{"stop", 0x1002, 0x1000, kAll, kAll, "", "", 0x1000}}) {
+        MemoryEndpointSetLines(2, c.heldLines);
+        Call(c.hold, 1);
+        Push(2, c.heldInput);
+        Call(0x0300, 1);
+        Write(1, "held");
+        EXPECT_EQ(Take(2), "") << c.name;
+        EXPECT_EQ(Call(0x0300, 1) & 0x4000, 0) << c.name;
+        MemoryEndpointSetLines(2, c.freeLines);
+        Push(2, c.freeInput);
+        if (c.freeCall != 0) Call(c.freeCall, 1);
+        Call(0x0300, 1);
+        std::string out;
+        for (int pass = 0; pass < 10 && out.size() < 4; ++pass) out += Take(2);
+        EXPECT_EQ(out, "held") << c.name;
+        Call(c.release, 1);
+        // XON and XOFF are the line's, never the door's input.
+        EXPECT_EQ(Call(0x0C00, 1), 0xFFFF) << c.name;
+    }
+}
+
+// What the PC's BIOS answers for the emulated driver: nothing.
+TEST_F(FossilDriver, WhatTheDriverDoesNotAnswerGoesOnToTheBios) {
+    Call(0x0400, 1);
+    struct Case {
+        std::uint16_t ax, dx;
+    };
+    for (Case c : {Case{0x1E00, 1}, Case{0x1F00, 1}, Case{0x7E00, 1}, Case{0xFE00, 1}, Case{0x0300, 4}, Case{0x1900, 9}}) {
+        SerialCallRegisters regs;
+        regs.ax = c.ax;
+        regs.bx = 0x1234;
+        regs.dx = c.dx;
+        SerialServiceExchange(regs);
+        EXPECT_EQ(regs.ax, 0) << std::hex << c.ax;
+        EXPECT_EQ(regs.bx, 0x1234) << std::hex << c.ax;
+        EXPECT_EQ(regs.dx, c.dx) << std::hex << c.ax;
+    }
+}
+
+bool gRefused = false, gAnswered = false;
+
+// A timer routine that calls the driver; the first time it is refused, it
+// lets a character arrive.
+void CallingTick() {
+    std::uint16_t answer = Call(0x0300, 1);
+    if (answer == 0xFFFF) {
+        if (!gRefused) Push(2, "r");
+        gRefused = true;
+    } else if ((answer & 0x00F8) == 0x00B8) {
+        gAnswered = true;
+    }
+}
+
+TEST_F(FossilDriver, ACallFromATimerRoutineWhileAnotherIsAnsweredIsRefused) {
+    Call(0x0400, 1);
+    gRefused = gAnswered = false;
+    SerialCallRegisters add;
+    add.ax = 0x1601;
+    add.tick = CallingTick;
+    SerialServiceExchange(add);
+    ASSERT_EQ(add.ax, 0);
+    // The receive waits until the routine, run by the timer meanwhile, has
+    // been refused and has sent the character.
+    EXPECT_EQ(Call(0x0200, 1), 'r');
+    EXPECT_TRUE(gRefused);
+    EXPECT_EQ(Call(0x0C00, 1), 0xFFFF);  // the buffer holds no more than came
+    // Between calls the routine's own call is answered (07h, which never
+    // waits for the line, leaves the timer's tick to the end of the call).
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!gAnswered && std::chrono::steady_clock::now() < until) Call(0x0700, 1);
+    EXPECT_TRUE(gAnswered);
+    add.ax = 0x1600;
+    SerialServiceExchange(add);
+    EXPECT_EQ(add.ax, 0);
 }
 
 TEST_F(FossilDriver, TheEndSendsWhatIsQueued) {

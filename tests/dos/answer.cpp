@@ -1,4 +1,4 @@
-// ANSWER [SECONDS [FILE]]: plays the BBS on COM1. It tells the modem to
+// ANSWER [SECONDS [FILE [PORT]]]: plays the BBS on COM1 (COM PORT, 1 to 4). It tells the modem to
 // answer the first ring with RTS/CTS flow (AT&K3S0=1), waits for a caller's carrier and the
 // modem's words after it, and ends with exit code 0 and DTR still raised, so
 // that a door started next finds a connected line. Exit code 1 when no call
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::uint16_t kCom1 = 0x3F8;
+std::uint16_t gCom = 0x3F8;  // or COM2's, as the command line says
 constexpr std::uint8_t kEightNoneOne = kLcrEightBits, kDtrRts = kMcrDtr | kMcrRts;
 constexpr std::uint16_t kDivisor57600 = 2;
 
@@ -29,17 +29,17 @@ std::uint16_t Ticks() { return FarReadWord(kBiosData, kTickOffset); }
 
 void Send(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
-        while ((PortIn(kCom1 + kUartLsr) & kLsrThre) == 0) {
+        while ((PortIn(gCom + kUartLsr) & kLsrThre) == 0) {
         }
-        PortOut(kCom1 + kUartThr, static_cast<std::uint8_t>(*p));
+        PortOut(gCom + kUartThr, static_cast<std::uint8_t>(*p));
     }
 }
 
 // Takes whatever the modem said; true when it said something.
 bool Drain() {
     bool any = false;
-    while ((PortIn(kCom1 + kUartLsr) & kLsrReady) != 0) {
-        PortIn(kCom1 + kUartRbr);
+    while ((PortIn(gCom + kUartLsr) & kLsrReady) != 0) {
+        PortIn(gCom + kUartRbr);
         any = true;
     }
     return any;
@@ -51,13 +51,16 @@ int main(int argc, char** argv) {
     PlatformStart(argc, argv);
     std::int32_t seconds = ProgramArgCount() >= 1 ? TextToInt(ProgramArg(1)) : 20;
     if (seconds <= 0) seconds = 20;
+    constexpr std::uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    std::int32_t port = ProgramArgCount() >= 3 ? TextToInt(ProgramArg(3)) : 1;
+    if (port >= 1 && port <= 4) gCom = kBases[port - 1];
 
-    PortOut(kCom1 + kUartIer, 0);
-    PortOut(kCom1 + kUartLcr, kLcrDlab);
-    PortOut(kCom1 + kUartDll, LowByte(kDivisor57600));
-    PortOut(kCom1 + kUartDlm, HighByte(kDivisor57600));
-    PortOut(kCom1 + kUartLcr, kEightNoneOne);
-    PortOut(kCom1 + kUartMcr, kDtrRts);
+    PortOut(gCom + kUartIer, 0);
+    PortOut(gCom + kUartLcr, kLcrDlab);
+    PortOut(gCom + kUartDll, LowByte(kDivisor57600));
+    PortOut(gCom + kUartDlm, HighByte(kDivisor57600));
+    PortOut(gCom + kUartLcr, kEightNoneOne);
+    PortOut(gCom + kUartMcr, kDtrRts);
     Drain();
     Send("AT&K3S0=1\r");
     if (argc > 2) {
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     }
 
     std::uint16_t start = Ticks();
-    while ((PortIn(kCom1 + kUartMsr) & kMsrDcd) == 0) {
+    while ((PortIn(gCom + kUartMsr) & kMsrDcd) == 0) {
         Drain();
         if (static_cast<std::uint16_t>(Ticks() - start) > seconds * kTicksPerSecond) return 1;
     }

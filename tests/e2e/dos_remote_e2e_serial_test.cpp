@@ -222,7 +222,8 @@ TEST_F(DosFossilDoor, NoCallerIsTheCarrierLostExit) {
     Start({"FOSSIL", "TESTDOOR /F", "IF ERRORLEVEL 1 GOTO done", "SNAP SCREEN.BIN", "FOSSILCK RESULT.TXT", ":done"});
     std::string screen = ScreenAtEnd();
     EXPECT_NE(screen.find("User Has Dropped Carrier - Returning to BBS"), std::string::npos) << screen;
-    EXPECT_EQ(ReadWholeFile(drive_ + "/RESULT.TXT"), "signature=1\r\nport-driven=1\r\nport-given-back=1\r\nport-taken-again=1\r\n");
+    EXPECT_EQ(ReadWholeFile(drive_ + "/RESULT.TXT"),
+              "signature=1\r\nentry=1\r\nport-driven=1\r\nport-given-back=1\r\nport-taken-again=1\r\n");
 }
 
 // What stays resident must stay small; the program file bounds it.
