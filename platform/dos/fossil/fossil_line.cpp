@@ -152,7 +152,8 @@ int FossilLineReceived(int port) {
 // that hands them over anyway (DOSBox's modem does) must not make them data.
 std::uint8_t FossilLineTake(int port) {
     std::uint8_t c = UartTryRead(Com(port));
-    return gDataBits >= 5 && gDataBits < 8 ? static_cast<std::uint8_t>(c & ((1u << gDataBits) - 1)) : c;
+    std::uint8_t bits = gLines[port - 1].dataBits;
+    return bits >= 5 && bits < 8 ? static_cast<std::uint8_t>(c & ((1u << bits) - 1)) : c;
 }
 
 // A caller that ignores RTS overran the full buffer; the next read clears it.
