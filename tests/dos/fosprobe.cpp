@@ -206,8 +206,9 @@ void Receiving() {
     }
     bool letters = total == kBlock;
     for (int i = 0; i < kBlock && letters; ++i) letters = gBlock[i] == 'A' + i % 26;
-    // A full buffer holds the caller back with RTS a character early.
-    Report("read-block-2048", first == waiting && first >= kBlock - 1 && letters);
+    // A full buffer holds the caller back with RTS a character early; a line
+    // that honours RTS may still bring the one character under way then.
+    Report("read-block-2048", first >= waiting && first >= kBlock - 1 && letters);
 }
 
 void Sending() {
