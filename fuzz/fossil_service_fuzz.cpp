@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "platform/fossil.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
@@ -16,20 +17,6 @@
 #include "platform/pc/fossil_driver.h"
 
 namespace {
-
-#define Check(ok) \
-    do { \
-        if (!(ok)) { \
-            std::fprintf(stderr, "invariant at line %d broken\n", __LINE__); \
-            std::abort(); \
-        } \
-    } while (0)
-
-void InOrder(const std::vector<std::uint8_t>& in, std::size_t& at, std::uint8_t out) {
-    while (at < in.size() && in[at] != out) ++at;
-    Check(at < in.size());
-    ++at;
-}
 
 // Functions that reach the sysop's screen or keyboard are left out: the
 // fuzzer has neither.
@@ -72,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             BusStepPass();
             int got;
             while ((got = MemoryEndpointTake(2, block, sizeof block)) > 0)
-                for (int k = 0; k < got; ++k) InOrder(written, sentAt, block[k]);
+                for (int k = 0; k < got; ++k) fuzz::InOrder(written, sentAt, block[k]);
             continue;
         }
         std::uint8_t function = op % 0x21;
@@ -93,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (onLine) written.push_back(a);
                 break;
             case 0x02:
-                if (onLine && regs.ax < 0x100) InOrder(pushed, readAt, static_cast<std::uint8_t>(regs.ax));
+                if (onLine && regs.ax < 0x100) fuzz::InOrder(pushed, readAt, static_cast<std::uint8_t>(regs.ax));
                 break;
             case 0x03:
                 if (regs.dx < 4) Check((regs.ax & 0x0008) != 0);
@@ -105,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0x18:
                 Check(regs.ax <= b % sizeof block);
                 if (onLine)
-                    for (std::uint16_t k = 0; k < regs.ax; ++k) InOrder(pushed, readAt, block[k]);
+                    for (std::uint16_t k = 0; k < regs.ax; ++k) fuzz::InOrder(pushed, readAt, block[k]);
                 break;
             case 0x19:
                 Check(regs.ax <= b % sizeof block);

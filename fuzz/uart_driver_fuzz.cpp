@@ -8,28 +8,13 @@
 #include <vector>
 
 #include "comm/uart_driver.h"
+#include "fuzz_checks.h"
 #include "platform/host/endpoint.h"
 #include "platform/host/heap.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/cpu.h"
 
 namespace {
-
-// Names the broken invariant's line before stopping.
-#define Check(ok) \
-    do { \
-        if (!(ok)) { \
-            std::fprintf(stderr, "invariant at line %d broken\n", __LINE__); \
-            std::abort(); \
-        } \
-    } while (0)
-
-// 'out' must appear in 'in' after position 'at', which moves past it.
-void InOrder(const std::vector<std::uint8_t>& in, std::size_t& at, std::uint8_t out) {
-    while (at < in.size() && in[at] != out) ++at;
-    Check(at < in.size());
-    ++at;
-}
 
 void CheckRings(const UartPortState& s) {
     std::uint8_t status = s.UartStatus.load();
@@ -78,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 3: case 4: {
                 std::uint8_t b;
-                if (BusStepTransmit(1, &b)) InOrder(written, sentAt, b);
+                if (BusStepTransmit(1, &b)) fuzz::InOrder(written, sentAt, b);
                 break;
             }
             case 5: case 6: {
                 bool empty = UartPorts[0].UartStatus.load() & InEmpty;
                 std::uint8_t c = UartTryRead(1);
-                if (!empty) InOrder(received, readAt, c);
+                if (!empty) fuzz::InOrder(received, readAt, c);
                 break;
             }
             case 7: case 8: {

@@ -160,12 +160,18 @@ void Catch(int sig, void (*handler)(int), const sigset_t& mask, int flags, struc
     sigaction(sig, &sa, previous);
 }
 
-// The ending signals, blocked on this thread while it runs the way out.
-void BlockEndingSignals() {
+// Every signal that would end the program: the named ones and the real-time ones.
+sigset_t EndingSignals() {
     sigset_t ending;
     sigemptyset(&ending);
     for (int s : kEndSignals) sigaddset(&ending, s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+    return ending;
+}
+
+// The ending signals, blocked on this thread while it runs the way out.
+void BlockEndingSignals() {
+    sigset_t ending = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
@@ -173,10 +179,7 @@ void BlockEndingSignals() {
 // (so that ncurses installs no handlers of its own), leaving alone any
 // ending signal the door was told to ignore.
 void CatchSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int s : kEndSignals) sigaddset(&ending, s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
+    sigset_t ending = EndingSignals();
     auto catchEnding = [&](int s) {
         struct sigaction old {};
         sigaction(s, nullptr, &old);
